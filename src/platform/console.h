@@ -1,0 +1,39 @@
+// The 80 x 25 text screen. On a terminal: clear, cursor placement and text shown at once. When
+// standard output is not a terminal, no escape sequence is written: every screen text becomes a
+// plain line in the order it appears, and a running counter is written once, with its last value.
+// Also the keyboard break: Ctrl-C sets a flag that the next screen write acts on.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+enum class ConsoleMode { Terminal, PlainLines };
+
+// Chooses the mode from whether standard output is a terminal, and catches Ctrl-C.
+void StartConsole();
+// For tests: a chosen mode, with the output gathered in memory (ConsoleCapture) instead of
+// written to standard output.
+void StartConsoleCaptured(ConsoleMode mode);
+const std::string& ConsoleCapture();
+
+void ClearScreen();
+// Places the cursor at column, row (from 1); a place outside 80 x 25 is ignored.
+void GotoXY(int column, int row);
+// Writes text at the cursor.
+void WriteScreen(std::string_view text);
+// Writes text and a line end (CR LF): the cursor goes to column 1 of the next row.
+void WriteScreenLine(std::string_view text);
+// Writes a running counter at the cursor. In plain-line mode only its last value is written, as
+// a line of its own, when the next other screen text comes or the console is finished.
+void WriteScreenCounter(std::string_view text);
+// Writes out whatever plain-line text is still held (a counter, a line not yet ended).
+void FinishConsole();
+
+// The keyboard break: true once Ctrl-C was pressed. The next screen write shows "^C" and a line
+// end and ends the run with exit code 255.
+void RaiseBreak();  // as the signal handler does; for tests
+bool BreakPending();
+
+}  // namespace platform

@@ -1,0 +1,98 @@
+// Record files and text files in the current directory, the last I/O result that each operation
+// leaves behind (read and cleared by IoResult), and the search for a name in any letter case.
+// Failure numbers: see the table at the top of files.cpp.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Failure numbers that the rest of the program names.
+constexpr int FailureFileNotFound = 2;
+constexpr int FailurePathNotFound = 3;
+constexpr int FailureTooManyOpenFiles = 4;
+constexpr int FailureAccessDenied = 5;
+constexpr int FailureShortRead = 100;
+constexpr int FailureShortWrite = 101;
+constexpr int FailureFileNotOpen = 103;
+constexpr int FailureWriteProtected = 150;
+constexpr int FailureDriveNotReady = 152;
+constexpr int FailureWriteFault = 160;
+constexpr int FailureReadFault = 161;
+constexpr int FailureHardware = 162;
+
+// The last I/O result: 0 after success, else the failure number of the first failed operation
+// since it was last read. Reading it clears it. While it is not 0, file operations do nothing.
+int IoResult();
+// Sets the pending result, if none is pending (used by the console for failed screen writes).
+void SetIoResult(int failure);
+// True while a result is pending (for tests).
+bool IoResultPending();
+
+// The name under which a file of that name exists in the current directory: the exact spelling
+// if present, else the first entry in byte order whose name matches ignoring letter case.
+std::optional<std::string> FindNameAnyCase(std::string_view name);
+
+// A file of fixed-size records. A plain record: it closes nothing when it goes away, so a run that
+// ends early leaves on disk exactly what had been written out.
+struct RecordFile {
+  int Descriptor = -1;
+  std::int32_t RecordSize = 0;
+  std::string Name;  // the name the program asked for, used for fault injection
+};
+
+// Opens an existing file for reading only; found under any letter case.
+void OpenRecordFile(RecordFile& file, std::string_view name, std::int32_t recordSize);
+// Creates (or replaces) a file for reading and writing, under exactly this name.
+void CreateRecordFile(RecordFile& file, std::string_view name, std::int32_t recordSize);
+// The file's size in whole records.
+std::int32_t RecordFileSize(RecordFile& file);
+void SeekRecord(RecordFile& file, std::int32_t recordNumber);
+// Reads exactly one record; fewer bytes than a record left sets failure 100.
+void ReadRecord(RecordFile& file, void* record);
+// Transfers up to count records in one operation; returns the whole records moved.
+std::int32_t ReadRecords(RecordFile& file, void* records, std::int32_t count);
+std::int32_t WriteRecords(RecordFile& file, const void* records, std::int32_t count);
+// True when the position equals the file's size in bytes.
+bool RecordFileAtEnd(RecordFile& file);
+void CloseRecordFile(RecordFile& file);
+// Erases a file by name in the current directory.
+void EraseFile(std::string_view name);
+
+// A text file written through a buffer; lines end with CR LF.
+struct TextFileOut {
+  int Descriptor = -1;
+  std::string Name;
+  std::string Buffer;
+};
+
+void CreateTextFile(TextFileOut& file, std::string_view name);
+void WriteTextLine(TextFileOut& file, std::string_view text);
+void FlushTextFile(TextFileOut& file);  // writes out the buffer
+void CloseTextFile(TextFileOut& file);  // writes out the buffer, then closes
+
+// A text file read line by line. A line ends at CR LF, at CR alone or at LF alone; Ctrl-Z (26)
+// ends the file; a last line without a line end is still read.
+struct TextFileIn {
+  int Descriptor = -1;
+  std::string Name;
+  std::string Buffer;
+  std::size_t Position = 0;
+  bool SourceEnded = false;  // the descriptor has given all its bytes
+};
+
+// Opens an existing file for reading, under exactly this name.
+void OpenTextFile(TextFileIn& file, std::string_view name);
+bool TextFileAtEnd(TextFileIn& file);
+// Reads one line, keeping at most capacity characters; the rest of the line and its end skipped.
+std::string ReadTextLine(TextFileIn& file, int capacity);
+void CloseTextFile(TextFileIn& file);
+
+// Closes, without writing anything out, every descriptor that the file code has opened and not
+// yet closed: lets one process run the program again after a run that ended early.
+void AbandonOpenFiles();
+
+}  // namespace platform
