@@ -31,6 +31,8 @@ int IoResult();
 void SetIoResult(int failure);
 // True while a result is pending (for tests).
 bool IoResultPending();
+// The failure number of a write that failed with this errno (used for screen writes).
+int WriteFailureNumber(int error);
 
 // The name under which a file of that name exists in the current directory: the exact spelling
 // if present, else the first entry in byte order whose name matches ignoring letter case.
@@ -41,7 +43,12 @@ std::optional<std::string> FindNameAnyCase(std::string_view name);
 struct RecordFile {
   int Descriptor = -1;
   std::int32_t RecordSize = 0;
-  std::string Name;  // the name the program asked for, used for fault injection
+  std::string Name;            // the name the program asked for, used for fault injection
+  std::int64_t Position = 0;   // byte position of the next transfer
+  bool ReadOnly = false;       // opened for reading: its size is taken once, at the open
+  std::int64_t KnownSize = 0;  // the size of a file opened for reading
+  std::string ReadAhead;       // bytes read ahead of Position for record-by-record reading
+  std::int64_t ReadAheadStart = 0;
 };
 
 // Opens an existing file for reading only; found under any letter case.

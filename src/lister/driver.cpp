@@ -1,0 +1,192 @@
+// The run, step by step: options, date bounds, the parameter block, the host files, the banner,
+// the lists with their heading blocks, the sort that fills them, the closing blocks, the time.
+#include "lister/driver.h"
+
+#include <cstdio>
+#include <string>
+
+#include "lister/clock_time.h"
+#include "lister/globals.h"
+#include "lister/options.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/process.h"
+
+namespace lister {
+namespace {
+
+constexpr std::uint16_t DriverSegment = 0x0001;
+constexpr int PageWidth = 80;
+constexpr const char* EqualsRule = "=======================================";
+constexpr const char* TitleLine =
+    "ROSTER2.00 * Compiled 01 JUN 88 * File lists for callers of the board";
+constexpr const char* ContactLine = "roster for Linux - see \"man roster\" for options and files";
+
+std::string Centred(std::string_view text) {
+  int spaces = (PageWidth - static_cast<int>(text.size())) / 2;
+  if (spaces < 1) spaces = 1;
+  std::string line(static_cast<std::size_t>(spaces), ' ');
+  line.append(text);
+  return line;
+}
+
+void ShowLine(std::string_view text, std::uint16_t check) {
+  platform::WriteScreenLine(text);
+  CheckIo(DriverSegment, check);
+}
+
+void WriteListLine(int list, std::string_view text, std::uint16_t check) {
+  platform::WriteTextLine(ListFiles[list], text);
+  CheckIo(DriverSegment, check);
+}
+
+// Step 4: the lists in use and the new-since bound.
+void ChooseLists() {
+  FirstList = MonthlyList;
+  if (platform::TextLess("        ", Options.NewSince.View())) {
+    SinceDates[SinceList].Assign(Options.NewSince.View());
+    FirstList = SinceList;
+  }
+}
+
+// Step 6: YY/MM/01 of the current month.
+void SetMonthlyBound() {
+  platform::CalendarReading today = platform::ReadCalendar();
+  std::string yearText = platform::IntText(today.Year);
+  std::string year(platform::PieceOf(yearText, 3, 2));
+  std::string month = platform::IntText(today.Month);
+  if (month.size() == 1) month.insert(0, "0");
+  SinceDates[MonthlyList].Assign(year + "/" + month + "/01");
+}
+
+void ShowParameters() {
+  platform::ClearScreen();
+  CheckIo(DriverSegment, 0x0010);
+  ShowLine("Using the following parameters:", 0x0011);
+  ShowLine(" ", 0x0012);
+  ShowLine("Number of Lines: " + Options.NumberOfLines.Text(), 0x0013);
+  ShowLine("NoList Areas: " + Options.NoListAreas.Text(), 0x0014);
+  ShowLine("Heading: " + Options.Heading.Text(), 0x0015);
+  ShowLine("Phone Message: " + Options.PhoneMessage.Text(), 0x0016);
+  ShowLine("New Since: " + Options.NewSince.Text(), 0x0017);
+}
+
+void OpenHostFiles() {
+  platform::OpenRecordFile(FileInfoFile, "fileinfo.dat", FileInfoRecordSize);
+  CheckIo(DriverSegment, 0x0020);
+  std::int32_t records = platform::RecordFileSize(FileInfoFile);
+  CheckIo(DriverSegment, 0x0021);
+  ShowLine("# of Records: " + platform::IntText(records), 0x0022);
+  platform::OpenRecordFile(BoardConfigFile, "configwc.bbs", BoardConfigSize);
+  CheckIo(DriverSegment, 0x0023);
+  platform::ReadRecord(BoardConfigFile, &Board);
+  CheckIo(DriverSegment, 0x0024);
+}
+
+void ShowBanner() {
+  platform::GotoXY(1, 20);
+  CheckIo(DriverSegment, 0x0030);
+  ShowLine(Centred(TitleLine), 0x0031);
+  ShowLine(Centred(""), 0x0032);
+  ShowLine(Centred(ContactLine), 0x0033);
+}
+
+void CreateLists() {
+  for (int i = FirstList; i <= ListCount; ++i) {
+    platform::CreateTextFile(ListFiles[i], ListFileNames[i]);
+    CheckIo(DriverSegment, 0x0040);
+    WriteListLine(i, " ", 0x0041);
+    WriteListLine(i, Centred(Options.Heading.View()), 0x0042);
+    WriteListLine(i, " ", 0x0043);
+    WriteListLine(i, Centred(Options.PhoneMessage.View()), 0x0044);
+    WriteListLine(i, " ", 0x0045);
+    WriteListLine(i, "              Files with **** under DESC are password protected.", 0x0046);
+    WriteListLine(i, std::string(20, ' ') + EqualsRule, 0x0047);
+    WriteListLine(i, " ", 0x0048);
+  }
+}
+
+void CloseLists() {
+  for (int i = FirstList; i <= ListCount; ++i) {
+    WriteListLine(i, " ", 0x0050);
+    WriteListLine(i, std::string(20, ' ') + EqualsRule, 0x0051);
+    platform::FlushTextFile(ListFiles[i]);
+    CheckIo(DriverSegment, 0x0052);
+    platform::CloseTextFile(ListFiles[i]);
+    CheckIo(DriverSegment, 0x0053);
+  }
+}
+
+void CloseHostFiles() {
+  platform::CloseRecordFile(FileInfoFile);
+  CheckIo(DriverSegment, 0x0060);
+  platform::CloseRecordFile(BoardConfigFile);
+  CheckIo(DriverSegment, 0x0061);
+}
+
+void ShowFinish(const std::string& startTime) {
+  platform::GotoXY(48, 13);
+  CheckIo(DriverSegment, 0x0070);
+  ShowLine("Finished!", 0x0071);
+  std::string endTime = TimeOfDay();
+  std::string processingTime = ElapsedTime(startTime, endTime);
+  platform::GotoXY(25, 14);
+  CheckIo(DriverSegment, 0x0072);
+  ShowLine("Processing time: " + processingTime, 0x0073);
+  platform::GotoXY(1, 24);
+  CheckIo(DriverSegment, 0x0074);
+}
+
+void Run() {
+  std::string startTime = TimeOfDay();
+  Options = ListOptions{};
+  Options.NumberOfLines.Assign("2");
+  Options.NewSince.Assign("        ");
+  ReadOptionFile(Options);
+  ParseCommandLine(Options);
+  ChooseLists();
+  AreaLetters.Assign("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+  SetMonthlyBound();
+  ShowParameters();
+  OpenHostFiles();
+  ShowBanner();
+  RecordNumber = 0;
+  CreateLists();
+  CloseLists();
+  CloseHostFiles();
+  ShowFinish(startTime);
+}
+
+}  // namespace
+
+void CheckIo(std::uint16_t segment, std::uint16_t offset) {
+  int failure = platform::IoResult();
+  if (failure != 0) RunError(failure, segment, offset);
+}
+
+void RunError(int failure, std::uint16_t segment, std::uint16_t offset) {
+  char report[64];
+  std::snprintf(report, sizeof report, "Runtime error %03d at %04X:%04X.", failure, segment,
+                offset);
+  platform::WriteScreenLine(report);
+  platform::FinishConsole();
+  platform::ExitRun(failure);
+}
+
+int RunRoster(const std::vector<std::string>& parameters) {
+  platform::AbandonOpenFiles();
+  ResetGlobals();
+  platform::SetCommandLine(parameters);
+  int exitCode = 0;
+  try {
+    Run();
+    platform::FinishConsole();
+  } catch (const platform::RunEnded& ended) {
+    exitCode = ended.ExitCode;
+  }
+  platform::AbandonOpenFiles();
+  return exitCode;
+}
+
+}  // namespace lister

@@ -1,0 +1,30 @@
+// Storage of the list generator's shared state.
+#include "lister/globals.h"
+
+namespace lister {
+
+const char* const ListFileNames[ListCount + 1] = {"", "since.lst", "monthly.lst", "all.lst"};
+
+ListOptions Options;
+platform::TextFileOut ListFiles[ListCount + 1];
+std::int16_t FirstList = MonthlyList;
+ShortString<8> SinceDates[ListCount + 1];
+ShortString<26> AreaLetters;
+BoardConfig Board;
+std::int16_t RecordNumber = 0;
+platform::RecordFile FileInfoFile;
+platform::RecordFile BoardConfigFile;
+
+void ResetGlobals() {
+  Options = ListOptions{};
+  for (platform::TextFileOut& file : ListFiles) file = platform::TextFileOut{};
+  FirstList = MonthlyList;
+  for (ShortString<8>& date : SinceDates) date = ShortString<8>{};
+  AreaLetters = ShortString<26>{};
+  Board = BoardConfig{};
+  RecordNumber = 0;
+  FileInfoFile = platform::RecordFile{};
+  BoardConfigFile = platform::RecordFile{};
+}
+
+}  // namespace lister

@@ -1,0 +1,183 @@
+// The screen: ANSI cursor placement on a terminal, plain lines elsewhere, and the keyboard break.
+#include "platform/console.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <string>
+
+#include "platform/faults.h"
+#include "platform/files.h"
+#include "platform/process.h"
+
+namespace platform {
+namespace {
+
+constexpr int ScreenColumns = 80;
+constexpr int ScreenRows = 25;
+constexpr int BreakExitCode = 255;
+
+ConsoleMode mode = ConsoleMode::PlainLines;
+bool captured = false;
+std::string capture;
+std::string heldLine;     // plain-line mode: text of the line not yet ended
+std::string heldCounter;  // plain-line mode: the counter's last value, not yet written
+bool counterHeld = false;
+volatile std::sig_atomic_t breakFlag = 0;
+
+void OnInterrupt(int) { breakFlag = 1; }
+
+// Sends bytes to standard output (or the capture); a failure becomes the pending I/O result.
+void Emit(std::string_view bytes) {
+  if (bytes.empty()) return;
+  const Fault* fault = ConsultFault(FaultOperation::Console, "");
+  if (fault != nullptr) {
+    SetIoResult(fault->Effect == FaultEffect::Failure ? fault->FailureNumber : FailureShortWrite);
+    return;
+  }
+  if (captured) {
+    capture.append(bytes);
+    return;
+  }
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t put = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      SetIoResult(WriteFailureNumber(errno));
+      return;
+    }
+    if (put == 0) {
+      SetIoResult(FailureShortWrite);
+      return;
+    }
+    done += static_cast<std::size_t>(put);
+  }
+}
+
+void EmitPlainLine(std::string_view text) {
+  std::string line(text);
+  line.push_back('\n');
+  Emit(line);
+}
+
+void ReleaseHeldCounter() {
+  if (!counterHeld) return;
+  counterHeld = false;
+  EmitPlainLine(heldCounter);
+}
+
+void ReleaseHeldLine() {
+  if (heldLine.empty()) return;
+  std::string line;
+  line.swap(heldLine);
+  EmitPlainLine(line);
+}
+
+void ReleaseHeld() {
+  ReleaseHeldCounter();
+  ReleaseHeldLine();
+}
+
+// The break is acted on at the next screen write: "^C", a line end, and exit code 255.
+void ActOnBreak() {
+  if (breakFlag == 0) return;
+  breakFlag = 0;
+  if (mode == ConsoleMode::Terminal) {
+    Emit("^C\r\n");
+  } else {
+    ReleaseHeld();
+    EmitPlainLine("^C");
+  }
+  ExitRun(BreakExitCode);
+}
+
+void Reset(ConsoleMode chosen, bool toCapture) {
+  mode = chosen;
+  captured = toCapture;
+  capture.clear();
+  heldLine.clear();
+  heldCounter.clear();
+  counterHeld = false;
+  breakFlag = 0;
+}
+
+}  // namespace
+
+void StartConsole() {
+  Reset(::isatty(STDOUT_FILENO) ? ConsoleMode::Terminal : ConsoleMode::PlainLines, false);
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  // A closed pipe on standard output is a failed screen write, not a silent death.
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+void StartConsoleCaptured(ConsoleMode chosen) { Reset(chosen, true); }
+
+const std::string& ConsoleCapture() { return capture; }
+
+void ClearScreen() {
+  if (mode == ConsoleMode::Terminal) {
+    Emit("\x1b[H\x1b[2J");
+  } else {
+    ReleaseHeld();
+  }
+}
+
+void GotoXY(int column, int row) {
+  if (column < 1 || column > ScreenColumns || row < 1 || row > ScreenRows) return;
+  if (mode == ConsoleMode::Terminal) {
+    Emit("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
+  } else {
+    ReleaseHeldLine();
+  }
+}
+
+void WriteScreen(std::string_view text) {
+  ActOnBreak();
+  if (mode == ConsoleMode::Terminal) {
+    Emit(text);
+  } else {
+    ReleaseHeldCounter();
+    heldLine.append(text);
+  }
+}
+
+void WriteScreenLine(std::string_view text) {
+  ActOnBreak();
+  if (mode == ConsoleMode::Terminal) {
+    std::string line(text);
+    line.append("\r\n");
+    Emit(line);
+  } else {
+    ReleaseHeldCounter();
+    heldLine.append(text);
+    std::string line;
+    line.swap(heldLine);
+    EmitPlainLine(line);
+  }
+}
+
+void WriteScreenCounter(std::string_view text) {
+  ActOnBreak();
+  if (mode == ConsoleMode::Terminal) {
+    Emit(text);
+  } else {
+    ReleaseHeldLine();
+    heldCounter.assign(text);
+    counterHeld = true;
+  }
+}
+
+void FinishConsole() {
+  if (mode == ConsoleMode::PlainLines) ReleaseHeld();
+}
+
+void RaiseBreak() { breakFlag = 1; }
+
+bool BreakPending() { return breakFlag != 0; }
+
+}  // namespace platform
