@@ -7,11 +7,13 @@
 
 #include "lister/clock_time.h"
 #include "lister/globals.h"
+#include "lister/list_writer.h"
 #include "lister/options.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "sort/sort_engine.h"
 
 namespace lister {
 namespace {
@@ -138,6 +140,42 @@ void ShowFinish(const std::string& startTime) {
   CheckIo(DriverSegment, 0x0074);
 }
 
+const char* SortFailureReason(std::int16_t result) {
+  switch (result) {
+    case sortengine::SortNoRoom:
+      return "not enough memory for the sort";
+    case sortengine::SortBadItemSize:
+      return "bad item size";
+    case sortengine::SortTooManyItems:
+      return "more than 32767 records";
+    case sortengine::SortWriteFailed:
+      return "could not write the work file SOWRK.$$$";
+    case sortengine::SortReadFailed:
+      return "could not read the work file SOWRK.$$$";
+    case sortengine::SortCreateFailed:
+      return "could not create the work file SOWRK.$$$";
+    default:
+      return "unknown sort result";
+  }
+}
+
+// A failed sort: the lists are closed as they stand, without their closing blocks, so that no
+// incomplete list passes for a finished one, and the run ends with its own exit code.
+[[noreturn]] void EndAfterFailedSort(std::int16_t result) {
+  for (int i = FirstList; i <= ListCount; ++i) {
+    platform::CloseTextFile(ListFiles[i]);
+    CheckIo(DriverSegment, 0x0080);
+  }
+  CloseHostFiles();
+  platform::GotoXY(25, 14);
+  CheckIo(DriverSegment, 0x0081);
+  ShowLine(std::string("Sort failed: ") + SortFailureReason(result), 0x0082);
+  platform::GotoXY(1, 24);
+  CheckIo(DriverSegment, 0x0083);
+  platform::FinishConsole();
+  platform::ExitRun(SortFailedExitCode);
+}
+
 void Run() {
   std::string startTime = TimeOfDay();
   Options = ListOptions{};
@@ -153,6 +191,9 @@ void Run() {
   ShowBanner();
   RecordNumber = 0;
   CreateLists();
+  std::int16_t result =
+      sortengine::RunSort(FileInfoRecordSize, InputRecords, RecordLess, WriteLists);
+  if (result != sortengine::SortOk) EndAfterFailedSort(result);
   CloseLists();
   CloseHostFiles();
   ShowFinish(startTime);

@@ -1,0 +1,30 @@
+// The list generator's side of the sort: InputRecords feeds every record of fileinfo.dat to the
+// engine, RecordLess orders records by area and then name, WriteLists takes them back in order
+// and writes area headers and entries into the lists in use.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "lister/board_files.h"
+
+namespace lister {
+
+void InputRecords();
+bool RecordLess(const void* first, const void* second);
+void WriteLists();
+
+// The date key YY/MM/DD of an upload date stored as MM/DD/YY.
+std::string DateKey(std::string_view uploadDate);
+// A two-digit-year key with its century put before it (69 to 99: 19, 00 to 68: 20), so keys of
+// both centuries compare in date order. Any other key is returned as it is.
+std::string WidenedKey(std::string_view key);
+// True when the key passes a list's lower bound: not less than it, both widened.
+bool KeyAtOrAbove(std::string_view key, std::string_view bound);
+
+// The text of an entry and of an area header, each line followed by CR LF.
+void AppendEntry(std::string& out, const FileInfoRecord& record, std::string_view passwordMark,
+                 bool threeLines);
+void AppendAreaHeader(std::string& out, const FileInfoRecord& record, const BoardConfig& board);
+
+}  // namespace lister

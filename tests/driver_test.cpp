@@ -1,0 +1,219 @@
+// The whole run of the real binary in a temporary board: the screen and the lists byte for byte,
+// the failures of the driver's steps with their numbers, and the host files left untouched.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "lister/globals.h"
+#include "platform/clock.h"
+#include "test_support.h"
+
+namespace {
+
+using testing_support::BoardDirectory;
+using testing_support::CrLfLines;
+using testing_support::ListClosing;
+using testing_support::ListHeading;
+using testing_support::MaskProcessingTime;
+using testing_support::PlainLines;
+using testing_support::RunBinary;
+using testing_support::RunInProcess;
+using testing_support::RunResult;
+
+const char* const TitleLine =
+    "     ROSTER2.00 * Compiled 01 JUN 88 * File lists for callers of the board";
+const char* const ContactLine =
+    "           roster for Linux - see \"man roster\" for options and files";
+
+std::vector<std::string> ParameterBlock(const std::string& lines, const std::string& noList,
+                                        const std::string& heading, const std::string& phone,
+                                        const std::string& newSince) {
+  return {"Using the following parameters:",
+          " ",
+          "Number of Lines: " + lines,
+          "NoList Areas: " + noList,
+          "Heading: " + heading,
+          "Phone Message: " + phone,
+          "New Since: " + newSince};
+}
+
+std::vector<std::string> Banner() { return {TitleLine, std::string(40, ' '), ContactLine}; }
+
+void MakeBoard(const BoardDirectory& board, int records) {
+  std::vector<lister::FileInfoRecord> none;
+  lister::BoardConfig config;
+  board.WriteBoard(none, config);
+  board.Write("fileinfo.dat", std::string(static_cast<std::size_t>(records) * 162, '\0'));
+}
+
+TEST(DriverTest, EmptyBoardWithOptionsFromBothSources) {
+  BoardDirectory board;
+  MakeBoard(board, 0);
+  board.Write("ROSTER.CFG", "/H:The Dragon's Lair BBS\r\n/P:Call (555) 010-4477, 24 hours\r\n");
+  RunResult run = RunBinary(board, {"/N:06/15/1988", "/x:Q"});
+  EXPECT_EQ(run.ExitCode, 0);
+  std::vector<std::string> screen = ParameterBlock("2", "Q", "The Dragon's Lair BBS",
+                                                   "Call (555) 010-4477, 24 hours", "88/06/15");
+  screen.push_back("# of Records: 0");
+  for (const std::string& line : Banner()) screen.push_back(line);
+  for (const char* line : {"Reading data file...", "Sorting records...  ",
+                           "Writing record number:", "Finished!", "Processing time: <time>"})
+    screen.emplace_back(line);
+  EXPECT_EQ(MaskProcessingTime(run.Screen), PlainLines(screen));
+  std::string list =
+      ListHeading("The Dragon's Lair BBS", "Call (555) 010-4477, 24 hours") + ListClosing();
+  EXPECT_EQ(board.Read("since.lst"), list);
+  EXPECT_EQ(board.Read("monthly.lst"), list);
+  EXPECT_EQ(board.Read("all.lst"), list);
+}
+
+TEST(DriverTest, WithoutNewSinceDateTheOldSinceListStaysAsItWas) {
+  BoardDirectory board;
+  MakeBoard(board, 0);
+  board.Write("since.lst", "an old list\r\n");
+  board.Write("all.lst", std::string(5000, 'x'));  // replaced completely, nothing appended
+  RunResult run = RunBinary(board, {});
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_NE(run.Screen.find("\nNew Since:         \n"), std::string::npos);
+  EXPECT_EQ(board.Read("since.lst"), "an old list\r\n");
+  EXPECT_EQ(board.Read("all.lst"), ListHeading("", "") + ListClosing());
+  EXPECT_TRUE(board.Exists("monthly.lst"));
+}
+
+TEST(DriverTest, HeadingsAreCentredByTheirOwnLength) {
+  struct Case {
+    std::string heading;
+    std::size_t spaces;
+  } cases[] = {{"", 40}, {std::string(60, 'H'), 10}, {std::string(59, 'H'), 10}, {"ab", 39}};
+  for (const Case& c : cases) {
+    BoardDirectory board;
+    MakeBoard(board, 0);
+    ASSERT_EQ(RunBinary(board, {"/H:" + c.heading}).ExitCode, 0);
+    std::string all = board.Read("all.lst");
+    std::string expected = " \r\n" + std::string(c.spaces, ' ') + c.heading + "\r\n";
+    EXPECT_EQ(all.substr(0, expected.size()), expected) << c.heading.size();
+  }
+}
+
+TEST(DriverTest, QuotedArgumentIsOneParameter) {
+  BoardDirectory board;
+  MakeBoard(board, 0);
+  RunResult run = RunBinary(board, {"/H:New Files", "Files"});
+  EXPECT_NE(run.Screen.find("\nHeading: New Files\n"), std::string::npos);
+}
+
+TEST(DriverTest, RecordCountIsWholeRecordsOnly) {
+  BoardDirectory board;
+  MakeBoard(board, 0);
+  board.Write("fileinfo.dat", std::string(485, '\0'));
+  RunResult run = RunBinary(board, {});
+  EXPECT_NE(run.Screen.find("\n# of Records: 2\n"), std::string::npos);
+}
+
+// Fails one step of the run and checks the report, the exit code and what was left on disk.
+TEST(DriverTest, FailuresOfTheHostFilesAndLists) {
+  std::vector<std::string> parameters = ParameterBlock("2", "", "", "", "        ");
+  {
+    BoardDirectory board;
+    board.Write("configwc.bbs", std::string(5319, '\0'));
+    RunResult run = RunBinary(board, {});
+    EXPECT_EQ(run.ExitCode, 2);
+    std::vector<std::string> screen = parameters;
+    screen.push_back("Runtime error 002 at 0001:0020.");
+    EXPECT_EQ(run.Screen, PlainLines(screen));
+    EXPECT_FALSE(board.Exists("all.lst"));
+    EXPECT_FALSE(board.Exists("monthly.lst"));
+  }
+  {
+    BoardDirectory board;
+    board.Write("fileinfo.dat", std::string(162, '\0'));
+    RunResult run = RunBinary(board, {});
+    EXPECT_EQ(run.ExitCode, 2);
+    std::vector<std::string> screen = parameters;
+    screen.push_back("# of Records: 1");
+    screen.push_back("Runtime error 002 at 0001:0023.");
+    EXPECT_EQ(run.Screen, PlainLines(screen));
+    EXPECT_FALSE(board.Exists("all.lst"));
+  }
+  {
+    BoardDirectory board;
+    MakeBoard(board, 1);
+    board.Write("configwc.bbs", std::string(5318, '\0'));
+    RunResult run = RunBinary(board, {});
+    EXPECT_EQ(run.ExitCode, 100);
+    EXPECT_NE(run.Screen.find("# of Records: 1\nRuntime error 100 at 0001:0024.\n"),
+              std::string::npos);
+  }
+  {
+    BoardDirectory board;
+    MakeBoard(board, 0);
+    board.Write("configwc.bbs", std::string(6000, '\0'));  // the extra bytes are ignored
+    EXPECT_EQ(RunBinary(board, {}).ExitCode, 0);
+  }
+  {
+    BoardDirectory board;
+    MakeBoard(board, 0);
+    ASSERT_EQ(::mkdir(board.PathOf("all.lst").c_str(), 0755), 0);
+    RunResult run = RunBinary(board, {});
+    EXPECT_EQ(run.ExitCode, 5);
+    std::vector<std::string> screen = parameters;
+    screen.push_back("# of Records: 0");
+    for (const std::string& line : Banner()) screen.push_back(line);
+    screen.push_back("Runtime error 005 at 0001:0040.");
+    EXPECT_EQ(run.Screen, PlainLines(screen));
+    EXPECT_TRUE(board.Exists("monthly.lst"));  // created before, nothing written out yet
+    EXPECT_EQ(board.Read("monthly.lst"), "");
+  }
+}
+
+TEST(DriverTest, ReadOnlyHostFilesInAnyLetterCaseAreListedAndNeverChanged) {
+  BoardDirectory board;
+  lister::BoardConfig config;
+  config.AreaNames[0].Assign("Utilities");
+  board.Write("FILEINFO.DAT", std::string(162 * 3, '\0'));
+  board.Write("ConfigWC.BBS", testing_support::ConfigBytes(config));
+  ASSERT_EQ(::chmod(board.PathOf("FILEINFO.DAT").c_str(), 0444), 0);
+  ASSERT_EQ(::chmod(board.PathOf("ConfigWC.BBS").c_str(), 0444), 0);
+  std::string fileinfo = board.Read("FILEINFO.DAT");
+  std::string configwc = board.Read("ConfigWC.BBS");
+  struct stat before {};
+  ASSERT_EQ(::stat(board.PathOf("FILEINFO.DAT").c_str(), &before), 0);
+  RunResult run = RunBinary(board, {});
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_NE(run.Screen.find("\n# of Records: 3\n"), std::string::npos);
+  EXPECT_EQ(board.Read("FILEINFO.DAT"), fileinfo);
+  EXPECT_EQ(board.Read("ConfigWC.BBS"), configwc);
+  struct stat after {};
+  ASSERT_EQ(::stat(board.PathOf("FILEINFO.DAT").c_str(), &after), 0);
+  EXPECT_EQ(before.st_mtim.tv_sec, after.st_mtim.tv_sec);
+  EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
+  EXPECT_FALSE(board.Exists("fileinfo.dat"));
+}
+
+TEST(DriverTest, MonthlyBoundIsTheFirstOfTheCurrentMonth) {
+  struct Case {
+    int year, month;
+    const char* bound;
+  } cases[] = {
+      {1988, 6, "88/06/01"}, {2005, 11, "05/11/01"}, {2026, 12, "26/12/01"}, {2000, 1, "00/01/01"}};
+  for (const Case& c : cases) {
+    BoardDirectory board;
+    MakeBoard(board, 0);
+    platform::FixCalendar({c.year, c.month});
+    ASSERT_EQ(RunInProcess(board, {}).ExitCode, 0);
+    EXPECT_EQ(lister::SinceDates[lister::MonthlyList].View(), c.bound);
+    EXPECT_EQ(lister::FirstList, lister::MonthlyList);
+  }
+  platform::UnfixClockAndCalendar();
+}
+
+TEST(DriverTest, BareNewSinceSelectsTheSinceList) {
+  BoardDirectory board;
+  MakeBoard(board, 0);
+  ASSERT_EQ(RunInProcess(board, {"/N:"}).ExitCode, 0);
+  EXPECT_EQ(lister::FirstList, lister::SinceList);
+  EXPECT_EQ(lister::SinceDates[lister::SinceList].View(), "/");
+  EXPECT_TRUE(board.Exists("since.lst"));
+}
+
+}  // namespace

@@ -1,0 +1,152 @@
+// Record and text files: failure numbers from real errors and injected faults, the pending
+// result, names in any letter case, and the text reader's line ends.
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/faults.h"
+#include "test_support.h"
+
+namespace platform {
+namespace {
+
+using testing_support::BoardDirectory;
+
+class FilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(board_.Path());
+    IoResult();
+  }
+  void TearDown() override {
+    DisarmFaults();
+    AbandonOpenFiles();
+    std::filesystem::current_path(previous_);
+  }
+  BoardDirectory board_;
+  std::filesystem::path previous_;
+};
+
+TEST_F(FilesTest, NamesAreFoundInAnyCaseExactSpellingFirst) {
+  EXPECT_FALSE(FindNameAnyCase("fileinfo.dat").has_value());
+  board_.Write("FileInfo.DAT", "x");
+  board_.Write("FILEINFO.DAT", "y");
+  EXPECT_EQ(FindNameAnyCase("fileinfo.dat"), "FILEINFO.DAT");  // first in byte order
+  board_.Write("fileinfo.dat", "z");
+  EXPECT_EQ(FindNameAnyCase("fileinfo.dat"), "fileinfo.dat");
+  EXPECT_FALSE(FindNameAnyCase("fileinfo.da").has_value());
+}
+
+TEST_F(FilesTest, HostFilesOpenForReadingOnly) {
+  board_.Write("fileinfo.dat", std::string(162 * 2 + 5, 'r'));
+  ASSERT_EQ(::chmod("fileinfo.dat", 0444), 0);
+  RecordFile file;
+  OpenRecordFile(file, "fileinfo.dat", 162);
+  ASSERT_EQ(IoResult(), 0);
+  EXPECT_EQ(::fcntl(file.Descriptor, F_GETFL) & O_ACCMODE, O_RDONLY);
+  EXPECT_EQ(RecordFileSize(file), 2);
+  char record[162];
+  ReadRecord(file, record);
+  ReadRecord(file, record);
+  EXPECT_EQ(IoResult(), 0);
+  EXPECT_FALSE(RecordFileAtEnd(file));
+  ReadRecord(file, record);  // only 5 bytes left
+  EXPECT_EQ(IoResult(), FailureShortRead);
+  CloseRecordFile(file);
+  EXPECT_EQ(IoResult(), 0);
+}
+
+TEST_F(FilesTest, OpenFailures) {
+  RecordFile file;
+  OpenRecordFile(file, "fileinfo.dat", 162);
+  EXPECT_EQ(IoResult(), FailureFileNotFound);
+  ASSERT_EQ(::mkdir("configwc.bbs", 0755), 0);
+  OpenRecordFile(file, "configwc.bbs", 5319);
+  EXPECT_EQ(IoResult(), FailureAccessDenied);
+  ASSERT_EQ(::mkfifo("fifo.dat", 0644), 0);
+  OpenRecordFile(file, "fifo.dat", 162);  // a FIFO would block the run: refused
+  EXPECT_EQ(IoResult(), FailureAccessDenied);
+  TextFileOut list;
+  ASSERT_EQ(::mkdir("all.lst", 0755), 0);
+  CreateTextFile(list, "all.lst");
+  EXPECT_EQ(IoResult(), FailureAccessDenied);
+  CloseTextFile(list);
+  EXPECT_EQ(IoResult(), FailureFileNotOpen);
+}
+
+TEST_F(FilesTest, APendingResultStopsLaterOperationsUntilRead) {
+  RecordFile missing;
+  OpenRecordFile(missing, "nothing.dat", 162);
+  TextFileOut list;
+  CreateTextFile(list, "all.lst");  // skipped: a result is pending
+  EXPECT_FALSE(board_.Exists("all.lst"));
+  EXPECT_EQ(IoResult(), FailureFileNotFound);
+  EXPECT_EQ(IoResult(), 0);
+  CreateTextFile(list, "all.lst");
+  EXPECT_EQ(IoResult(), 0);
+  EXPECT_TRUE(board_.Exists("all.lst"));
+}
+
+TEST_F(FilesTest, TextLinesAreBufferedAndAFullDiskIs101) {
+  TextFileOut list;
+  CreateTextFile(list, "all.lst");
+  WriteTextLine(list, "first");
+  EXPECT_EQ(board_.Read("all.lst"), "");  // still in the buffer
+  FlushTextFile(list);
+  EXPECT_EQ(board_.Read("all.lst"), "first\r\n");
+  CloseTextFile(list);
+  ASSERT_EQ(IoResult(), 0);
+
+  if (::access("/dev/full", W_OK) == 0) {
+    std::filesystem::create_symlink("/dev/full", "monthly.lst");
+    TextFileOut full;
+    CreateTextFile(full, "monthly.lst");
+    ASSERT_EQ(IoResult(), 0);
+    WriteTextLine(full, "lost");
+    CloseTextFile(full);
+    EXPECT_EQ(IoResult(), FailureShortWrite);
+  }
+}
+
+TEST_F(FilesTest, InjectedFaultsOnRecordTransfers) {
+  RecordFile work;
+  CreateRecordFile(work, "SOWRK.$$$", 128);
+  ASSERT_EQ(IoResult(), 0);
+  char page[256] = {};
+  ArmFault({FaultOperation::Write, "SOWRK.$$$", 2, FaultEffect::NothingMoved, 0, false});
+  EXPECT_EQ(WriteRecords(work, page, 2), 2);
+  EXPECT_EQ(WriteRecords(work, page, 2), 0);  // moved nothing, no result pending
+  EXPECT_EQ(IoResult(), 0);
+  ArmFault({FaultOperation::Read, "SOWRK.$$$", 1, FaultEffect::Failure, 161, false});
+  SeekRecord(work, 0);
+  EXPECT_EQ(ReadRecords(work, page, 2), 0);
+  EXPECT_EQ(IoResult(), 161);
+  SeekRecord(work, 0);
+  EXPECT_EQ(ReadRecords(work, page, 2), 2);
+  SeekRecord(work, 1);
+  EXPECT_EQ(ReadRecords(work, page, 2), 1);  // only one whole record from there
+  CloseRecordFile(work);
+  EraseFile("SOWRK.$$$");
+  EXPECT_EQ(IoResult(), 0);
+  EXPECT_FALSE(board_.Exists("SOWRK.$$$"));
+}
+
+TEST_F(FilesTest, TextReaderLineEndsCapacityAndCtrlZ) {
+  board_.Write("in.txt", "one\r\ntwo\nthree\rfour-is-long\r\n\r\nlast\x1aignored");
+  TextFileIn in;
+  OpenTextFile(in, "in.txt");
+  std::vector<std::string> lines;
+  while (!TextFileAtEnd(in)) lines.push_back(ReadTextLine(in, 4));
+  CloseTextFile(in);
+  EXPECT_EQ(IoResult(), 0);
+  EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "thre", "four", "", "last"}));
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,136 @@
+// The option rules: prefixes anywhere, values from the fourth character, the new-since date,
+// the usage text, and ROSTER.CFG read before the command line with every kind of line end.
+#include "lister/options.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "platform/console.h"
+#include "platform/process.h"
+#include "test_support.h"
+
+namespace lister {
+namespace {
+
+using testing_support::BoardDirectory;
+using testing_support::RunInProcess;
+
+ListOptions Parsed(std::initializer_list<std::string_view> parameters) {
+  ListOptions options;
+  for (std::string_view parameter : parameters) ParseOption(parameter, options);
+  return options;
+}
+
+TEST(ParseOptionTest, PrefixesAndValues) {
+  struct Case {
+    std::string parameter;
+    std::string noList, phone, heading, lines, newSince;
+  } cases[] = {
+      {"/X:CDE", "CDE", "", "", "", ""},
+      {"/x:CDE", "CDE", "", "", "", ""},
+      {"/P:555-1234", "", "555-1234", "", "", ""},
+      {"/h:Files", "", "", "Files", "", ""},
+      {"-/H:Files", "", "", ":Files", "", ""},  // the first three characters are always dropped
+      {"/X:/P:", "/P:", "/P:", "", "", ""},     // both prefixes present, same value
+      {"/L:3", "", "", "", "3", ""},
+      {"/N:06/15/88", "", "", "", "", "88/06/15"},
+      {"/n:12/01/05", "", "", "", "", "05/12/01"},
+      {"/N:06/15/1988", "", "", "", "", "88/06/15"},  // four-digit year: characters 12 and 13
+      {"/N:06/15/2026", "", "", "", "", "26/06/15"},
+      {"/N:06/15/19x8", "", "", "", "", "19/06/15"},  // not all digits: characters 10 and 11
+      {"/N:", "", "", "", "", "/"},
+      {"/N:6/5/88", "", "", "", "", "/6/5/8"},
+      {"/Q:nothing", "", "", "", "", ""},
+      {"X:/no", "", "", "", "", ""},
+  };
+  for (const Case& c : cases) {
+    ListOptions o = Parsed({c.parameter});
+    EXPECT_EQ(o.NoListAreas.View(), c.noList) << c.parameter;
+    EXPECT_EQ(o.PhoneMessage.View(), c.phone) << c.parameter;
+    EXPECT_EQ(o.Heading.View(), c.heading) << c.parameter;
+    EXPECT_EQ(o.NumberOfLines.View(), c.lines) << c.parameter;
+    EXPECT_EQ(o.NewSince.View(), c.newSince) << c.parameter;
+  }
+}
+
+TEST(ParseOptionTest, ValuesAreCutTo60AndLaterOccurrencesWin) {
+  ListOptions o = Parsed({"/H:" + std::string(100, 'h'), "/X:AB", "/X:C"});
+  EXPECT_EQ(o.Heading.View(), std::string(60, 'h'));
+  EXPECT_EQ(o.NoListAreas.View(), "C");
+  // A parameter longer than 255 characters is cut to 255 before the prefix is looked for.
+  ListOptions late = Parsed({std::string(300, 'a') + "/X:Z"});
+  EXPECT_EQ(late.NoListAreas.View(), "");
+}
+
+TEST(ParseOptionTest, UsageRequestShowsTheTextAndEndsWithCode1) {
+  platform::StartConsoleCaptured(platform::ConsoleMode::PlainLines);
+  ListOptions options;
+  try {
+    ParseOption("/H:Help/?", options);
+    FAIL() << "the usage request did not end the run";
+  } catch (const platform::RunEnded& ended) {
+    EXPECT_EQ(ended.ExitCode, 1);
+  }
+  EXPECT_EQ(options.Heading.View(), "Help/?");
+  EXPECT_EQ(platform::ConsoleCapture(),
+            "Usage: ROSTER10 [/X:A..Z]\n \n"
+            "Where A..Z = File areas to exclude from the list.  No default.\n \n");
+}
+
+// Runs the program in a board without fileinfo.dat: it stops after showing the parameters, which
+// is all these tests need to see.
+std::string ParametersShown(const BoardDirectory& board, const std::vector<std::string>& args) {
+  return RunInProcess(board, args).Screen;
+}
+
+TEST(ReadOptionFileTest, EveryLineEndEndsALineAndCtrlZEndsTheFile) {
+  struct Case {
+    std::string file;
+    std::string heading, phone, lines;
+  } cases[] = {
+      {"/H:Crlf heading\r\n/P:phone one\r\n", "Crlf heading", "phone one", "2"},
+      {"/H:Unix heading\n/P:phone two\n/L:3", "Unix heading", "phone two", "3"},
+      {"/H:Mac heading\r/P:phone three\r", "Mac heading", "phone three", "2"},
+      {"/H:Before\r\n\x1a/P:after the end\r\n", "Before", "", "2"},
+      {"", "", "", "2"},
+      {"\r\n\r\n\n\r", "", "", "2"},
+      {"/H:" + std::string(77, 'x'), std::string(57, 'x'), "", "2"},  // 60 of the line used
+      {"/H:long " + std::string(70, 'y') + "\n/P:next", "long " + std::string(52, 'y'), "next",
+       "2"},
+  };
+  for (const Case& c : cases) {
+    BoardDirectory board;
+    board.Write("ROSTER.CFG", c.file);
+    std::string screen = ParametersShown(board, {});
+    EXPECT_NE(screen.find("Heading: " + c.heading + "\n"), std::string::npos) << c.file;
+    EXPECT_NE(screen.find("Phone Message: " + c.phone + "\n"), std::string::npos) << c.file;
+    EXPECT_NE(screen.find("Number of Lines: " + c.lines + "\n"), std::string::npos) << c.file;
+  }
+}
+
+TEST(ReadOptionFileTest, CommandLineOverridesTheFileAndAnyLetterCaseIsFound) {
+  BoardDirectory board;
+  board.Write("roster.cfg", "/L:3\r\n/X:QR\r\n");
+  std::string screen = ParametersShown(board, {"/L:2"});
+  EXPECT_NE(screen.find("Number of Lines: 2\n"), std::string::npos);
+  EXPECT_NE(screen.find("NoList Areas: QR\n"), std::string::npos);
+}
+
+TEST(ReadOptionFileTest, UnreadableOptionFileIsReported) {
+  BoardDirectory board;
+  ASSERT_EQ(::mkdir(board.PathOf("ROSTER.CFG").c_str(), 0755), 0);
+  testing_support::RunResult result = RunInProcess(board, {});
+  EXPECT_EQ(result.ExitCode, 5);
+  EXPECT_EQ(result.Screen, "Runtime error 005 at 0002:0020.\n");
+}
+
+TEST(ReadOptionFileTest, UsageFromTheFileEndsTheRunBeforeAnythingIsShown) {
+  BoardDirectory board;
+  board.Write("ROSTER.CFG", "/H:Help/?\r\n");
+  testing_support::RunResult result = RunInProcess(board, {});
+  EXPECT_EQ(result.ExitCode, 1);
+  EXPECT_EQ(result.Screen.rfind("Usage: ROSTER10 [/X:A..Z]\n", 0), 0u);
+}
+
+}  // namespace
+}  // namespace lister

@@ -1,0 +1,147 @@
+// Temporary board directories and runs of the program for the tests.
+#include "test_support.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+
+#include "lister/driver.h"
+#include "platform/console.h"
+
+namespace testing_support {
+
+BoardDirectory::BoardDirectory() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "roster-test-XXXXXX").string();
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (::mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = buffer.data();
+}
+
+BoardDirectory::~BoardDirectory() {
+  std::error_code ignored;
+  // Give back write permission first, in case a test made something read-only.
+  for (auto& entry : std::filesystem::recursive_directory_iterator(path_, ignored))
+    std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void BoardDirectory::Write(const std::string& name, const std::string& bytes) const {
+  std::ofstream out(PathOf(name), std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + name);
+}
+
+std::string BoardDirectory::Read(const std::string& name) const {
+  std::ifstream in(PathOf(name), std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool BoardDirectory::Exists(const std::string& name) const {
+  std::error_code ignored;
+  return std::filesystem::exists(std::filesystem::symlink_status(PathOf(name), ignored));
+}
+
+void BoardDirectory::WriteBoard(const std::vector<lister::FileInfoRecord>& records,
+                                const lister::BoardConfig& config) const {
+  Write("fileinfo.dat", RecordBytes(records));
+  Write("configwc.bbs", ConfigBytes(config));
+}
+
+RunResult RunBinary(const BoardDirectory& directory, const std::vector<std::string>& parameters) {
+  std::string outputPath = directory.Path() + "/../" +
+                           std::filesystem::path(directory.Path()).filename().string() + ".out";
+  pid_t child = ::fork();
+  if (child == 0) {
+    if (::chdir(directory.Path().c_str()) != 0) ::_exit(120);
+    int out = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0) ::_exit(121);
+    ::dup2(out, STDOUT_FILENO);
+    ::close(out);
+    std::vector<char*> argv;
+    std::string binary = ROSTER_BINARY;
+    argv.push_back(binary.data());
+    std::vector<std::string> copies = parameters;
+    for (std::string& parameter : copies) argv.push_back(parameter.data());
+    argv.push_back(nullptr);
+    ::execv(binary.c_str(), argv.data());
+    ::_exit(122);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  RunResult result;
+  result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  std::ifstream in(outputPath, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  result.Screen = text.str();
+  std::filesystem::remove(outputPath);
+  return result;
+}
+
+RunResult RunInProcess(const BoardDirectory& directory,
+                       const std::vector<std::string>& parameters) {
+  std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(directory.Path());
+  platform::StartConsoleCaptured(platform::ConsoleMode::PlainLines);
+  RunResult result;
+  result.ExitCode = lister::RunRoster(parameters);
+  result.Screen = platform::ConsoleCapture();
+  std::filesystem::current_path(previous);
+  return result;
+}
+
+std::string RecordBytes(const std::vector<lister::FileInfoRecord>& records) {
+  std::string bytes(records.size() * sizeof(lister::FileInfoRecord), '\0');
+  if (!records.empty()) std::memcpy(bytes.data(), records.data(), bytes.size());
+  return bytes;
+}
+
+std::string ConfigBytes(const lister::BoardConfig& config) {
+  std::string bytes(sizeof config, '\0');
+  std::memcpy(bytes.data(), &config, sizeof config);
+  return bytes;
+}
+
+std::string CrLfLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+std::string PlainLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+std::string MaskProcessingTime(const std::string& screen) {
+  static const std::regex time("Processing time: [0-9][0-9]:[0-9][0-9]:[0-9][0-9]\\.[0-9][0-9]");
+  return std::regex_replace(screen, time, "Processing time: <time>");
+}
+
+std::string ListHeading(const std::string& heading, const std::string& phoneMessage) {
+  auto centred = [](const std::string& text) {
+    int spaces = std::max(1, (80 - static_cast<int>(text.size())) / 2);
+    return std::string(static_cast<std::size_t>(spaces), ' ') + text;
+  };
+  return CrLfLines({" ", centred(heading), " ", centred(phoneMessage), " ",
+                    "              Files with **** under DESC are password protected.",
+                    "                    =======================================", " "});
+}
+
+std::string ListClosing() {
+  return CrLfLines({" ", "                    ======================================="});
+}
+
+}  // namespace testing_support

@@ -1,0 +1,60 @@
+// Shared helpers of the tests: a temporary board directory, whole runs of the real binary or
+// in-process with the console captured, and file contents as byte strings.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "lister/board_files.h"
+
+namespace testing_support {
+
+// A fresh directory under the system's temporary folder, removed with everything in it.
+class BoardDirectory {
+ public:
+  BoardDirectory();
+  ~BoardDirectory();
+  BoardDirectory(const BoardDirectory&) = delete;
+  BoardDirectory& operator=(const BoardDirectory&) = delete;
+
+  const std::string& Path() const { return path_; }
+  std::string PathOf(const std::string& name) const { return path_ + "/" + name; }
+  void Write(const std::string& name, const std::string& bytes) const;
+  std::string Read(const std::string& name) const;
+  bool Exists(const std::string& name) const;
+  // Writes fileinfo.dat and configwc.bbs.
+  void WriteBoard(const std::vector<lister::FileInfoRecord>& records,
+                  const lister::BoardConfig& config) const;
+
+ private:
+  std::string path_;
+};
+
+struct RunResult {
+  int ExitCode = -1;
+  std::string Screen;  // what the run wrote to standard output
+};
+
+// Runs build/roster in the directory with standard output to a file (plain-line mode).
+RunResult RunBinary(const BoardDirectory& directory, const std::vector<std::string>& parameters);
+
+// Runs the program in this process, in the directory, with the console captured in plain-line
+// mode. Restores the working directory afterwards.
+RunResult RunInProcess(const BoardDirectory& directory, const std::vector<std::string>& parameters);
+
+std::string RecordBytes(const std::vector<lister::FileInfoRecord>& records);
+std::string ConfigBytes(const lister::BoardConfig& config);
+
+// Joins lines, each followed by CR LF, as the list files hold them.
+std::string CrLfLines(const std::vector<std::string>& lines);
+// Joins lines, each followed by LF, as the screen shows them off a terminal.
+std::string PlainLines(const std::vector<std::string>& lines);
+
+// The screen text with the "Processing time: " value replaced by "<time>".
+std::string MaskProcessingTime(const std::string& screen);
+
+// The eight heading lines and the two closing lines of a list (CR LF ended).
+std::string ListHeading(const std::string& heading, const std::string& phoneMessage);
+std::string ListClosing();
+
+}  // namespace testing_support
