@@ -1,0 +1,17 @@
+// Large made-up boards for benchmarks and stress runs: records spread over several named areas,
+// with realistic names, descriptions, uploaders, dates, sizes and counts.
+#pragma once
+
+#include <cstdint>
+
+#include "board/board_dates.h"
+#include "board/board_table.h"
+
+namespace board {
+
+// count records (0 or more), the same for the same seed and the same today. Upload dates run from
+// 1985 up to today, a tenth of them in today's month; about one in fifty is password protected and
+// one in a hundred is hidden (status 1).
+BoardTable GenerateBoard(int count, std::uint64_t seed, const CalendarDay& today);
+
+}  // namespace board
