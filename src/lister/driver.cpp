@@ -210,6 +210,8 @@ void RunError(int failure, std::uint16_t segment, std::uint16_t offset) {
   char report[64];
   std::snprintf(report, sizeof report, "Runtime error %03d at %04X:%04X.", failure, segment,
                 offset);
+  // Off a terminal the report is a line of its own, after whatever text is still held.
+  platform::FinishConsole();
   platform::WriteScreenLine(report);
   platform::FinishConsole();
   platform::ExitRun(failure);
