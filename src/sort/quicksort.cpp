@@ -1,0 +1,161 @@
+// The paged quicksort (Part 2.3): each range is partitioned around a copy of its lower middle item
+// by two scans; the shorter part is worked on at once and the longer one pushed on the stack.
+#include "sort/quicksort.h"
+
+#include <cassert>
+#include <cstring>
+
+#include "sort/page_store.h"
+
+namespace sortengine {
+
+namespace {
+
+struct RangeStack {
+  std::int32_t Low[RangeStackSize + 1];  // entries 1 to 20
+  std::int32_t High[RangeStackSize + 1];
+  int Top = 0;
+
+  void Push(std::int32_t low, std::int32_t high) {
+    ++Top;
+    assert(Top <= RangeStackSize);
+    Low[Top] = low;
+    High[Top] = high;
+  }
+  void Pop(std::int32_t& low, std::int32_t& high) {
+    low = Low[Top];
+    high = High[Top];
+    --Top;
+  }
+};
+
+bool Failed() { return Engine.SortError != SortOk; }
+
+// A scan position's item: its address, its buffer and its slot in its page. While Item is set the
+// item's page is resident in Buffer (every FetchPage of the partition keeps the pages of the other
+// two scan positions), so FetchPage for a position in the same page would change nothing and is
+// left out: moving within the page only moves the address.
+struct ScanItem {
+  std::uint8_t* Item = nullptr;
+  std::int32_t Buffer = 0;
+  std::int32_t Slot = 0;
+};
+
+// FetchPage(k, keep1, keep2) and ItemAddress(k) into the scan item; false after a failed transfer.
+inline bool Fetch(ScanItem& scan, std::int32_t k, std::int32_t keep1, std::int32_t keep2) {
+  std::int32_t p = PageOf(k);
+  std::int32_t b = BufferHolding(p);
+  if (b < 0) {
+    b = BringInPage(p, keep1, keep2);
+    if (Failed()) return false;
+  }
+  scan.Buffer = b;
+  scan.Slot = k - p * Engine.ItemsPerPage;
+  scan.Item = Engine.PageBuffer[b] + scan.Slot * Engine.ItemSize;
+  return true;
+}
+
+// The next item up within the page, or unset at the page's end (fetched when next used).
+inline void StepUp(ScanItem& scan) {
+  if (++scan.Slot < Engine.ItemsPerPage) {
+    scan.Item += Engine.ItemSize;
+  } else {
+    scan.Item = nullptr;
+  }
+}
+
+// The next item down within the page, or unset at the page's start.
+inline void StepDown(ScanItem& scan) {
+  if (--scan.Slot >= 0) {
+    scan.Item -= Engine.ItemSize;
+  } else {
+    scan.Item = nullptr;
+  }
+}
+
+// SwapItems for two items whose addresses and buffers are known.
+inline void SwapScanItems(const ScanItem& first, const ScanItem& second, std::size_t itemSize) {
+  std::memcpy(Engine.SwapBuffer, first.Item, itemSize);
+  std::memcpy(first.Item, second.Item, itemSize);
+  std::memcpy(second.Item, Engine.SwapBuffer, itemSize);
+  Engine.BufferDirty[first.Buffer] = 1;
+  Engine.BufferDirty[second.Buffer] = 1;
+}
+
+// The body of QuickSort; returns early on a failed page transfer. Counts the predicate calls.
+void SortRanges(LessPredicate less, std::int64_t& comparisons) {
+  const std::uint8_t* pivot = Engine.PivotBuffer;
+  const std::size_t itemSize = static_cast<std::size_t>(Engine.ItemSize);
+  RangeStack stack;
+  if (Engine.ItemCount > 0) stack.Push(0, Engine.ItemCount - 1);
+  while (stack.Top > 0) {
+    std::int32_t l;
+    std::int32_t r;
+    stack.Pop(l, r);
+    do {
+      std::int32_t i = l;
+      std::int32_t j = r;
+      // The lower middle; i + j of two indexes below 32768 is exact (the unsigned 16-bit sum).
+      std::int32_t m = (i + j) / 2;
+      ScanItem at;
+      if (!Fetch(at, m, i, j)) return;
+      std::memcpy(Engine.PivotBuffer, at.Item, itemSize);
+      ScanItem left;   // item i
+      ScanItem right;  // item j
+      do {
+        if (left.Item == nullptr && !Fetch(left, i, j, m)) return;
+        while (++comparisons, less(left.Item, pivot)) {
+          ++i;
+          StepUp(left);
+          if (left.Item == nullptr && !Fetch(left, i, j, m)) return;
+        }
+        if (right.Item == nullptr && !Fetch(right, j, i, m)) return;
+        while (++comparisons, less(pivot, right.Item)) {
+          --j;
+          StepDown(right);
+          if (right.Item == nullptr && !Fetch(right, j, i, m)) return;
+        }
+        if (i <= j) {
+          if (i != j) SwapScanItems(left, right, itemSize);
+          ++i;
+          StepUp(left);
+          --j;
+          StepDown(right);
+        }
+      } while (i <= j);
+      // The parts l..j and i..r: the shorter is worked on, the longer pushed (equal: push left).
+      if (j - l < r - i) {
+        if (i < r) stack.Push(i, r);
+        r = j;
+      } else {
+        if (l < j) stack.Push(l, j);
+        l = i;
+      }
+    } while (l < r);
+  }
+}
+
+}  // namespace
+
+void QuickSort(LessPredicate less) {
+  std::int64_t comparisons = 0;
+  SortRanges(less, comparisons);
+  Engine.Comparisons += comparisons;
+}
+
+void SwapItems(std::int32_t i, std::int32_t j) {
+  std::int32_t pi = PageOf(i);
+  std::int32_t pj = PageOf(j);
+  std::int32_t bi = BufferHolding(pi);
+  std::int32_t bj = BufferHolding(pj);
+  std::uint8_t* ai = Engine.PageBuffer[bi] + (i - pi * Engine.ItemsPerPage) * Engine.ItemSize;
+  std::uint8_t* aj = Engine.PageBuffer[bj] + (j - pj * Engine.ItemsPerPage) * Engine.ItemSize;
+  const std::size_t itemSize = static_cast<std::size_t>(Engine.ItemSize);
+  std::memcpy(Engine.SwapBuffer, ai, itemSize);
+  std::memcpy(ai, aj, itemSize);
+  std::memcpy(aj, Engine.SwapBuffer, itemSize);
+  Engine.BufferDirty[bi] = 1;
+  Engine.BufferDirty[bj] = 1;
+}
+
+}  // namespace sortengine

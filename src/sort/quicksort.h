@@ -1,0 +1,21 @@
+// The paged quicksort of the sort engine (Part 2.3): a non-recursive quicksort over the items of
+// the page store, with a fixed stack of 20 ranges, a middle pivot copy and SwapItems.
+#pragma once
+
+#include <cstdint>
+
+#include "sort/sort_engine.h"
+
+namespace sortengine {
+
+// Entries of the range stack; with at most 32767 items no more than 14 are ever in use.
+constexpr int RangeStackSize = 20;
+
+// Sorts items 0 to ItemCount - 1 of the page store with the predicate. Stops at once, leaving the
+// items partly sorted, when a page transfer fails (SortError 10 or 11).
+void QuickSort(LessPredicate less);
+
+// Exchanges items i and j (i != j), whose pages are resident, and marks both buffers dirty.
+void SwapItems(std::int32_t i, std::int32_t j);
+
+}  // namespace sortengine

@@ -1,0 +1,153 @@
+// The sort engine's front end (Part 2.1): RunSort with its sizing, allocation, three phases and
+// clean-up; PutItem, GetItem and SortDone; the statistics of the last sort.
+#include "sort/sort_engine.h"
+
+#include <cstring>
+
+#include "platform/memory.h"
+#include "sort/page_store.h"
+#include "sort/quicksort.h"
+
+namespace sortengine {
+
+SortSizing ComputeSizing(std::int32_t budget, std::int32_t itemSize) {
+  SortSizing sizing{SortOk, 0, 0, 0, 0};
+  if (itemSize < 2) {
+    sizing.Result = SortBadItemSize;
+    return sizing;
+  }
+  // Every division truncates toward zero, as in the design; 64 bits keep it exact for any budget.
+  std::int64_t a =
+      static_cast<std::int64_t>(budget) - 2 * static_cast<std::int64_t>(itemSize) - 2000;
+  std::int64_t bufferCount = a / 65534 + 1;  // trunc(A / 65534 + 1); any negative A gives 3
+  if (bufferCount < 3) bufferCount = 3;
+  std::int64_t pageBlocks = (a / 128) / bufferCount;
+  if (pageBlocks > 20) pageBlocks = (pageBlocks / 4) * 4;
+  std::int64_t pageBytes = pageBlocks * 128;
+  sizing.BufferCount = static_cast<std::int32_t>(bufferCount);
+  sizing.PageBlocks = static_cast<std::int32_t>(pageBlocks);
+  sizing.PageBytes = static_cast<std::int32_t>(pageBytes);
+  if (pageBlocks <= 0 || pageBytes < itemSize) {
+    sizing.Result = SortNoRoom;
+    return sizing;
+  }
+  sizing.ItemsPerPage = static_cast<std::int32_t>(pageBytes / itemSize);
+  return sizing;
+}
+
+namespace {
+
+void ResetStatistics() {
+  Engine.Sizing = SortSizing{};
+  Engine.WorkFileCreated = false;
+  Engine.PageWrites = 0;
+  Engine.PageReads = 0;
+  Engine.BytesWritten = 0;
+  Engine.BytesRead = 0;
+  Engine.Comparisons = 0;
+}
+
+// Step 4 of RunSort: SwapBuffer, PivotBuffer, then page buffers 0 to BufferCount - 1.
+void AllocateBuffers() {
+  Engine.SwapBuffer = static_cast<std::uint8_t*>(platform::AllocateBlock(Engine.ItemSize));
+  Engine.PivotBuffer = static_cast<std::uint8_t*>(platform::AllocateBlock(Engine.ItemSize));
+  const std::size_t count = static_cast<std::size_t>(Engine.BufferCount);
+  Engine.PageBuffer.assign(count, nullptr);
+  Engine.BufferPage.assign(count, 0);
+  Engine.BufferDirty.assign(count, 0);
+  for (std::size_t b = 0; b < count; ++b) {
+    Engine.PageBuffer[b] = static_cast<std::uint8_t*>(platform::AllocateBlock(Engine.PageBytes));
+  }
+}
+
+// The reverse of the allocation order.
+void ReleaseBuffers() {
+  for (std::int32_t b = Engine.BufferCount - 1; b >= 0; --b) {
+    platform::ReleaseBlock(Engine.PageBuffer[b], Engine.PageBytes);
+    Engine.PageBuffer[b] = nullptr;
+  }
+  platform::ReleaseBlock(Engine.PivotBuffer, Engine.ItemSize);
+  Engine.PivotBuffer = nullptr;
+  platform::ReleaseBlock(Engine.SwapBuffer, Engine.ItemSize);
+  Engine.SwapBuffer = nullptr;
+}
+
+}  // namespace
+
+std::int16_t RunSort(std::int16_t itemSize, InputProcedure input, LessPredicate less,
+                     OutputProcedure output) {
+  ResetStatistics();
+  if (itemSize < 2) {
+    Engine.Sizing.Result = SortBadItemSize;
+    Engine.SortError = SortBadItemSize;
+    return Engine.SortError;
+  }
+  Engine.ItemSize = itemSize;
+
+  SortSizing sizing = ComputeSizing(platform::LargestFreeBlock(), itemSize);
+  Engine.Sizing = sizing;
+  if (sizing.Result != SortOk) {
+    Engine.SortError = SortNoRoom;
+    return Engine.SortError;
+  }
+  Engine.BufferCount = sizing.BufferCount;
+  Engine.PageBlocks = sizing.PageBlocks;
+  Engine.PageBytes = sizing.PageBytes;
+  SetItemsPerPage(sizing.ItemsPerPage);
+
+  AllocateBuffers();
+
+  Engine.SortError = SortOk;
+  Engine.ItemCount = 0;
+  ResetPageStore();
+
+  input();  // the input phase
+
+  if (Engine.SortError == SortOk) {
+    MarkAllBuffersDirty();  // the sort phase
+    QuickSort(less);
+    Engine.NextOut = 0;
+    if (Engine.SortError == SortOk) output();  // the output phase
+  }
+
+  RemoveWorkFile();  // the clean-up
+  ReleaseBuffers();
+  return Engine.SortError;
+}
+
+void PutItem(const void* item) {
+  if (Engine.SortError != SortOk) return;
+  if (Engine.ItemCount == MaxItems) {
+    Engine.SortError = SortTooManyItems;
+    return;
+  }
+  PlaceItem(item);
+}
+
+void GetItem(void* item) {
+  if (Engine.SortError != SortOk) return;
+  // Left open by the design: with no item left, nothing happens (the caller's item is kept).
+  if (Engine.NextOut >= Engine.ItemCount) return;
+  const std::uint8_t* address =
+      FetchItem(Engine.NextOut, Engine.ItemCount - 1, -Engine.ItemsPerPage);
+  // Copied also after a failed transfer: then the bytes are whatever the buffer holds.
+  std::memcpy(item, address, static_cast<std::size_t>(Engine.ItemSize));
+  ++Engine.NextOut;
+}
+
+bool SortDone() { return Engine.NextOut >= Engine.ItemCount || Engine.SortError != SortOk; }
+
+SortStatistics LastSortStatistics() {
+  SortStatistics statistics{};
+  statistics.Sizing = Engine.Sizing;
+  statistics.ItemCount = Engine.ItemCount;
+  statistics.WorkFileCreated = Engine.WorkFileCreated;
+  statistics.PageWrites = Engine.PageWrites;
+  statistics.PageReads = Engine.PageReads;
+  statistics.BytesWritten = Engine.BytesWritten;
+  statistics.BytesRead = Engine.BytesRead;
+  statistics.Comparisons = Engine.Comparisons;
+  return statistics;
+}
+
+}  // namespace sortengine
