@@ -44,7 +44,6 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
-#include <regex>
 
 namespace board {
 namespace {
@@ -199,6 +198,29 @@ std::vector<std::uint8_t> HexBytes(std::string_view text, std::size_t count, con
   return bytes;
 }
 
+// Sign, digits with an optional fraction (at least one digit in all), optional exponent.
+bool IsDecimalNumber(std::string_view text) {
+  std::size_t at = 0;
+  auto digits = [&]() {
+    std::size_t first = at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+    return at - first;
+  };
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+  std::size_t mantissaDigits = digits();
+  if (at < text.size() && text[at] == '.') {
+    ++at;
+    mantissaDigits += digits();
+  }
+  if (mantissaDigits == 0) return false;
+  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+    ++at;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+    if (digits() == 0) return false;
+  }
+  return at == text.size();
+}
+
 lister::Real6 SizeFromText(const std::string& text) {
   constexpr std::string_view raw = "real6:";
   lister::Real6 size;
@@ -208,8 +230,7 @@ lister::Real6 SizeFromText(const std::string& text) {
     std::copy(bytes.begin(), bytes.end(), size.Bytes);
     return size;
   }
-  static const std::regex number(R"([+-]?(\d+(\.\d*)?|\.\d+)([eE][+-]?\d+)?)");
-  if (!std::regex_match(text, number)) Fail("size '" + text + "' is not a number");
+  if (!IsDecimalNumber(text)) Fail("size '" + text + "' is not a number");
   double value = std::strtod(text.c_str(), nullptr);
   if (!std::isfinite(value)) Fail("size " + text + " is too large for a Real6");
   try {
