@@ -8,7 +8,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -126,8 +125,13 @@ std::string PlainLines(const std::vector<std::string>& lines) {
 }
 
 std::string MaskProcessingTime(const std::string& screen) {
-  static const std::regex time("Processing time: [0-9][0-9]:[0-9][0-9]:[0-9][0-9]\\.[0-9][0-9]");
-  return std::regex_replace(screen, time, "Processing time: <time>");
+  const std::string label = "Processing time: ";
+  const std::size_t timeLength = 11;  // HH:MM:SS.hh
+  std::string masked = screen;
+  std::size_t at = masked.find(label);
+  if (at != std::string::npos && at + label.size() + timeLength <= masked.size())
+    masked.replace(at + label.size(), timeLength, "<time>");
+  return masked;
 }
 
 std::string ListHeading(const std::string& heading, const std::string& phoneMessage) {
