@@ -21,6 +21,7 @@
 #include "platform/faults.h"
 #include "platform/files.h"
 #include "platform/memory.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -195,6 +196,10 @@ class SortEngineTest : public ::testing::Test {
   std::string PreviousDirectory;
   std::string Directory;
 };
+
+// Budget 10,000: three buffers of 2,432 bytes (19 blocks) holding 15 items each, 45 in memory.
+constexpr std::int32_t SmallBudget = 10000;
+constexpr std::int64_t SmallPageBytes = 2432;
 
 // --- Sizing -------------------------------------------------------------------------------------
 
@@ -440,11 +445,40 @@ TEST_F(SortEngineTest, AllMemoryIsTakenBeforeTheInputAndGivenBackAfter) {
   }
 }
 
-// --- The work file ------------------------------------------------------------------------------
+TEST_F(SortEngineTest, ASortLeftByTheCallersFailureGivesItsMemoryBackWhenAbandoned) {
+  platform::SetMemoryBudget(SmallBudget);
+  Caller.AfterGet = [](int n) {
+    if (n == 10) platform::ExitRun(101);  // the caller's own failure handling ends the run
+  };
+  Caller.Input = RandomItems(200, 1000, 13);
+  bool ended = false;
+  try {
+    RunSort(TestItemSize, InputItems, ItemLess, OutputItems);
+  } catch (const platform::RunEnded& run) {
+    ended = run.ExitCode == 101;
+  }
+  ASSERT_TRUE(ended);
+  EXPECT_TRUE(WorkFileExists());  // the clean-up never ran
+  EXPECT_LT(platform::LargestFreeBlock(), SmallBudget);
+  AbandonSort();
+  EXPECT_EQ(platform::LargestFreeBlock(), SmallBudget);
+  EXPECT_TRUE(WorkFileExists());  // still on disk
+  AbandonSort();                  // nothing held: nothing happens
+  EXPECT_EQ(platform::LargestFreeBlock(), SmallBudget);
+  platform::AbandonOpenFiles();
 
-// Budget 10,000: three buffers of 2,432 bytes (19 blocks) holding 15 items each, 45 in memory.
-constexpr std::int32_t SmallBudget = 10000;
-constexpr std::int64_t SmallPageBytes = 2432;
+  // The next sort starts afresh and replaces the work file.
+  Caller = CallerState{};
+  std::vector<TestItem> input = RandomItems(300, 1000, 14);
+  EXPECT_EQ(Sort(input), SortOk);
+  EXPECT_EQ(Caller.Output, ReferenceSorted(input, nullptr));
+  EXPECT_FALSE(WorkFileExists());
+  EXPECT_EQ(platform::LargestFreeBlock(), SmallBudget);
+  AbandonSort();  // after a complete sort: nothing held
+  EXPECT_EQ(platform::LargestFreeBlock(), SmallBudget);
+}
+
+// --- The work file ------------------------------------------------------------------------------
 
 TEST_F(SortEngineTest, TheWorkFileAppearsAtTheFirstItemBeyondTheBuffers) {
   platform::SetMemoryBudget(SmallBudget);

@@ -31,6 +31,9 @@ struct EngineState {
   std::int16_t SortError = SortOk;
   std::uint8_t* SwapBuffer = nullptr;
   std::uint8_t* PivotBuffer = nullptr;
+  // The sizes of the blocks held (SwapBuffer and PivotBuffer; each page buffer) for their release.
+  std::int32_t HeldItemBytes = 0;
+  std::int32_t HeldPageBytes = 0;
 
   // Part 2.2: the buffer tables, BufferCount entries each (sized once per RunSort).
   std::vector<std::uint8_t*> PageBuffer;

@@ -47,28 +47,33 @@ void ResetStatistics() {
   Engine.Comparisons = 0;
 }
 
-// Step 4 of RunSort: SwapBuffer, PivotBuffer, then page buffers 0 to BufferCount - 1.
+// Step 4 of RunSort: SwapBuffer, PivotBuffer, then page buffers 0 to BufferCount - 1. The tables
+// are sized first, so that a block is recorded as soon as it is taken.
 void AllocateBuffers() {
-  Engine.SwapBuffer = static_cast<std::uint8_t*>(platform::AllocateBlock(Engine.ItemSize));
-  Engine.PivotBuffer = static_cast<std::uint8_t*>(platform::AllocateBlock(Engine.ItemSize));
   const std::size_t count = static_cast<std::size_t>(Engine.BufferCount);
   Engine.PageBuffer.assign(count, nullptr);
   Engine.BufferPage.assign(count, 0);
   Engine.BufferDirty.assign(count, 0);
+  Engine.HeldItemBytes = Engine.ItemSize;
+  Engine.HeldPageBytes = Engine.PageBytes;
+  Engine.SwapBuffer = static_cast<std::uint8_t*>(platform::AllocateBlock(Engine.ItemSize));
+  Engine.PivotBuffer = static_cast<std::uint8_t*>(platform::AllocateBlock(Engine.ItemSize));
   for (std::size_t b = 0; b < count; ++b) {
     Engine.PageBuffer[b] = static_cast<std::uint8_t*>(platform::AllocateBlock(Engine.PageBytes));
   }
 }
 
-// The reverse of the allocation order.
+// The reverse of the allocation order; blocks not taken are skipped.
 void ReleaseBuffers() {
-  for (std::int32_t b = Engine.BufferCount - 1; b >= 0; --b) {
-    platform::ReleaseBlock(Engine.PageBuffer[b], Engine.PageBytes);
+  for (std::int32_t b = static_cast<std::int32_t>(Engine.PageBuffer.size()) - 1; b >= 0; --b) {
+    if (Engine.PageBuffer[b] != nullptr)
+      platform::ReleaseBlock(Engine.PageBuffer[b], Engine.HeldPageBytes);
     Engine.PageBuffer[b] = nullptr;
   }
-  platform::ReleaseBlock(Engine.PivotBuffer, Engine.ItemSize);
+  if (Engine.PivotBuffer != nullptr)
+    platform::ReleaseBlock(Engine.PivotBuffer, Engine.HeldItemBytes);
   Engine.PivotBuffer = nullptr;
-  platform::ReleaseBlock(Engine.SwapBuffer, Engine.ItemSize);
+  if (Engine.SwapBuffer != nullptr) platform::ReleaseBlock(Engine.SwapBuffer, Engine.HeldItemBytes);
   Engine.SwapBuffer = nullptr;
 }
 
@@ -133,6 +138,11 @@ void GetItem(void* item) {
   // Copied also after a failed transfer: then the bytes are whatever the buffer holds.
   std::memcpy(item, address, static_cast<std::size_t>(Engine.ItemSize));
   ++Engine.NextOut;
+}
+
+void AbandonSort() {
+  ReleaseBuffers();
+  Engine.WorkFileOpen = false;  // left on disk; its descriptor is the file layer's to close
 }
 
 bool SortDone() { return Engine.NextOut >= Engine.ItemCount || Engine.SortError != SortOk; }

@@ -28,6 +28,13 @@ void PutItem(const void* item);
 void GetItem(void* item);
 bool SortDone();
 
+// After a run that ended inside one of the caller's procedures (ExitRun threw out of RunSort, so
+// its clean-up never ran): gives the buffers of that sort back to the memory budget. The work file
+// is neither closed nor erased (it stays on disk, as the design says; platform::AbandonOpenFiles
+// closes its descriptor). Does nothing when no sort holds memory. For the program's reset between
+// in-process runs (tests, fuzzing).
+void AbandonSort();
+
 // The page store's shape for a budget and item size, as RunSort works it out.
 struct SortSizing {
   std::int16_t Result;  // SortOk, SortBadItemSize or SortNoRoom
