@@ -1,4 +1,4 @@
-// Tests of the page store's inner workings (Part 2.2), seen from inside the caller's procedures:
+// Tests of the page store's inner workings, seen from inside the caller's procedures:
 // the page map against the buffer table, page replacement with its kept pages, and PageOf.
 #include "sort/page_store.h"
 
@@ -32,7 +32,7 @@ std::int64_t Checks = 0;
 std::int32_t HighBufferPages[16];
 bool HighBuffersKept = true;
 
-// The lowest buffer holding page p, by the search of Part 2.2.
+// The lowest buffer holding page p, by a lowest-index search.
 std::int32_t LowestBufferHolding(std::int32_t p) {
   for (std::int32_t b = 0; b < Engine.BufferCount; ++b) {
     if (Engine.BufferPage[b] == p) return b;

@@ -211,7 +211,7 @@ struct SizingRow {
   std::int32_t ItemsPerPage;
 };
 
-// The table of Part 2.1 for an ItemSize of 162, and the default budget.
+// The sizing table for an ItemSize of 162, and the default budget.
 const SizingRow SizingTable[] = {
     {3092, 3, 2, 256, 1},
     {10000, 3, 19, 2432, 15},

@@ -43,7 +43,7 @@ void WriteListLine(int list, std::string_view text, std::uint16_t check) {
   CheckIo(DriverSegment, check);
 }
 
-// Step 4: the lists in use and the new-since bound.
+// The lists in use and the new-since bound.
 void ChooseLists() {
   FirstList = MonthlyList;
   if (platform::TextLess("        ", Options.NewSince.View())) {
@@ -52,7 +52,7 @@ void ChooseLists() {
   }
 }
 
-// Step 6: YY/MM/01 of the current month.
+// The bound of monthly.lst: YY/MM/01 of the current month.
 void SetMonthlyBound() {
   platform::CalendarReading today = platform::ReadCalendar();
   std::string yearText = platform::IntText(today.Year);
@@ -228,6 +228,8 @@ int RunRoster(const std::vector<std::string>& parameters) {
   } catch (const platform::RunEnded& ended) {
     exitCode = ended.ExitCode;
   }
+  // A run that ended inside the sort leaves the engine's memory taken (its work file stays).
+  sortengine::AbandonSort();
   platform::AbandonOpenFiles();
   return exitCode;
 }

@@ -26,7 +26,7 @@ struct ShortString {
   // Keeps the first N characters of a longer value.
   void Assign(std::string_view text) {
     std::size_t count = std::min<std::size_t>(text.size(), N);
-    std::memcpy(Chars, text.data(), count);
+    if (count > 0) std::memcpy(Chars, text.data(), count);
     Length = static_cast<std::uint8_t>(count);
   }
 

@@ -1,4 +1,4 @@
-// The page store of the sort engine (Part 2.2): page replacement with two kept pages, the page
+// The page store of the sort engine: page replacement with two kept pages, the page
 // transfers to and from SOWRK.$$$, input placement with its filler pages, and the removal.
 #include "sort/page_store.h"
 

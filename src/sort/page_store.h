@@ -1,4 +1,4 @@
-// The sort engine's module-wide state and its page store (Part 2.2): the page buffers and their
+// The sort engine's module-wide state and its page store: the page buffers and their
 // tables, FetchPage, ItemAddress, WritePage/ReadPage, input placement and the work file SOWRK.$$$.
 #pragma once
 
@@ -20,7 +20,7 @@ constexpr std::int32_t MappedPages = 32768;
 // The one sort in progress (or the last one). Fields keep the names of Parts 2.1 and 2.2, held in
 // 32 bits. BufferCount is not held at the design's 11: the buffer tables are sized to it.
 struct EngineState {
-  // Part 2.1
+  // Sizes and counters of the sort in progress.
   std::int32_t ItemSize = 0;
   std::int32_t ItemCount = 0;
   std::int32_t ItemsPerPage = 1;
@@ -35,7 +35,7 @@ struct EngineState {
   std::int32_t HeldItemBytes = 0;
   std::int32_t HeldPageBytes = 0;
 
-  // Part 2.2: the buffer tables, BufferCount entries each (sized once per RunSort).
+  // The buffer tables, BufferCount entries each (sized once per RunSort).
   std::vector<std::uint8_t*> PageBuffer;
   std::vector<std::int32_t> BufferPage;
   std::vector<std::uint8_t> BufferDirty;
@@ -45,7 +45,7 @@ struct EngineState {
   bool WorkFileOpen = false;
 
   // The inverse of BufferPage: for page p, BufferOfPage[p + 1] is the buffer that holds it, or -1.
-  // A page is in at most one buffer, so this is the lowest-index search of Part 2.2 in one step.
+  // A page is in at most one buffer, so this is the lowest-index search in one step.
   std::int32_t BufferOfPage[MappedPages + 1] = {};
   // ceil(2^32 / ItemsPerPage): k div ItemsPerPage for 0 <= k < 2^17 as a multiply and a shift.
   std::uint64_t PageReciprocal = 1ull << 32;
@@ -117,7 +117,7 @@ inline std::uint8_t* FetchItem(std::int32_t k, std::int32_t keep1, std::int32_t 
 void WritePage(std::int32_t p, const std::uint8_t* buffer);
 void ReadPage(std::int32_t p, std::uint8_t* buffer);
 
-// Input placement (step 3 of PutItem): stores the item as item ItemCount and counts it; creates
+// Input placement (the last step of PutItem): stores the item as item ItemCount and counts it; creates
 // the work file at the first item of page BufferCount (SortError 12 if that fails).
 void PlaceItem(const void* item);
 

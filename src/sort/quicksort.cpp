@@ -1,4 +1,4 @@
-// The paged quicksort (Part 2.3): each range is partitioned around a copy of its lower middle item
+// The paged quicksort: each range is partitioned around a copy of its lower middle item
 // by two scans; the shorter part is worked on at once and the longer one pushed on the stack.
 #include "sort/quicksort.h"
 

@@ -1,4 +1,4 @@
-// The paged quicksort of the sort engine (Part 2.3): a non-recursive quicksort over the items of
+// The paged quicksort of the sort engine: a non-recursive quicksort over the items of
 // the page store, with a fixed stack of 20 ranges, a middle pivot copy and SwapItems.
 #pragma once
 

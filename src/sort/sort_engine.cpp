@@ -1,4 +1,4 @@
-// The sort engine's front end (Part 2.1): RunSort with its sizing, allocation, three phases and
+// The sort engine's front end: RunSort with its sizing, allocation, three phases and
 // clean-up; PutItem, GetItem and SortDone; the statistics of the last sort.
 #include "sort/sort_engine.h"
 
@@ -47,7 +47,7 @@ void ResetStatistics() {
   Engine.Comparisons = 0;
 }
 
-// Step 4 of RunSort: SwapBuffer, PivotBuffer, then page buffers 0 to BufferCount - 1. The tables
+// RunSort's allocation: SwapBuffer, PivotBuffer, then page buffers 0 to BufferCount - 1. The tables
 // are sized first, so that a block is recorded as soon as it is taken.
 void AllocateBuffers() {
   const std::size_t count = static_cast<std::size_t>(Engine.BufferCount);
