@@ -262,6 +262,26 @@ TEST(ListsTest, WorkFileFaultsEndInSortFailed) {
   }
 }
 
+TEST(ListsTest, AReadFailureWhileWritingLeavesAnExactPrefixOfTheList) {
+  BoardDirectory directory;
+  WriteBoard(directory, ManyRecords(300), {});
+  platform::SetMemoryBudget(10000);
+  ASSERT_EQ(RunInProcess(directory, {}).ExitCode, 0);
+  std::string good = directory.Read("all.lst");
+  std::int64_t reads = sortengine::LastSortStatistics().PageReads;
+  ASSERT_GT(reads, 0);
+  // The last page read of the run is one of the output phase.
+  platform::ArmFault({platform::FaultOperation::Read, "SOWRK.$$$", static_cast<int>(reads),
+                      platform::FaultEffect::NothingMoved, 0});
+  RunResult run = RunInProcess(directory, {});
+  platform::DisarmFaults();
+  platform::ResetMemoryBudget();
+  ExpectSortFailure(directory, run, "could not read the work file SOWRK.$$$");
+  std::string partial = directory.Read("all.lst");
+  EXPECT_LT(partial.size(), good.size());
+  EXPECT_EQ(good.substr(0, partial.size()), partial);
+}
+
 TEST(ListsTest, TheLimitIs32767Records) {
   BoardDirectory directory;
   std::vector<lister::FileInfoRecord> records = ManyRecords(32767);

@@ -129,6 +129,8 @@ void WriteLists() {
   // SortDone is asked before each record is taken, so an empty sort writes nothing.
   while (!sortengine::SortDone()) {
     sortengine::GetItem(&record);
+    // After a failed page transfer the record in hand is whatever the buffer held: not listed.
+    if (sortengine::SortResult() != sortengine::SortOk) break;
     ++RecordNumber;
     platform::GotoXY(48, 13);
     platform::WriteScreenCounter(platform::IntText(RecordNumber));

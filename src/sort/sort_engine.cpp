@@ -145,6 +145,8 @@ void AbandonSort() {
   Engine.WorkFileOpen = false;  // left on disk; its descriptor is the file layer's to close
 }
 
+std::int16_t SortResult() { return Engine.SortError; }
+
 bool SortDone() { return Engine.NextOut >= Engine.ItemCount || Engine.SortError != SortOk; }
 
 SortStatistics LastSortStatistics() {

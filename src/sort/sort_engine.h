@@ -27,6 +27,8 @@ std::int16_t RunSort(std::int16_t itemSize, InputProcedure input, LessPredicate 
 void PutItem(const void* item);
 void GetItem(void* item);
 bool SortDone();
+// The result code so far: SortOk while all is well.
+std::int16_t SortResult();
 
 // After a run that ended inside one of the caller's procedures (ExitRun threw out of RunSort, so
 // its clean-up never ran): gives the buffers of that sort back to the memory budget. The work file
