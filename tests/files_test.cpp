@@ -19,18 +19,13 @@ using testing_support::BoardDirectory;
 
 class FilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(board_.Path());
-    IoResult();
-  }
+  void SetUp() override { IoResult(); }
   void TearDown() override {
     DisarmFaults();
     AbandonOpenFiles();
-    std::filesystem::current_path(previous_);
   }
-  BoardDirectory board_;
-  std::filesystem::path previous_;
+  testing_support::WorkingDirectory directory_;
+  const BoardDirectory& board_ = directory_.Board();
 };
 
 TEST_F(FilesTest, NamesAreFoundInAnyCaseExactSpellingFirst) {

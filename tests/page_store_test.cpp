@@ -17,6 +17,7 @@
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "sort/sort_engine.h"
+#include "test_support.h"
 
 namespace {
 
@@ -108,14 +109,6 @@ void TakeAll() {
 class PageStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char* previous = getcwd(nullptr, 0);
-    ASSERT_NE(previous, nullptr);
-    PreviousDirectory = previous;
-    std::free(previous);
-    std::string pattern = (std::filesystem::temp_directory_path() / "roster_pages_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    Directory = pattern;
-    ASSERT_EQ(chdir(Directory.c_str()), 0);
     platform::DisarmFaults();
     platform::ResetMemoryBudget();
     platform::IoResult();
@@ -128,8 +121,6 @@ class PageStoreTest : public ::testing::Test {
     platform::DisarmFaults();
     platform::ResetMemoryBudget();
     platform::IoResult();
-    EXPECT_EQ(chdir(PreviousDirectory.c_str()), 0);
-    std::filesystem::remove_all(Directory);
   }
 
   void MakeItems(int count, std::uint32_t keyRange) {
@@ -142,8 +133,7 @@ class PageStoreTest : public ::testing::Test {
     }
   }
 
-  std::string PreviousDirectory;
-  std::string Directory;
+  testing_support::WorkingDirectory Directory;
 };
 
 TEST_F(PageStoreTest, PageOfIsTruncatingDivision) {

@@ -22,6 +22,7 @@
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/process.h"
+#include "test_support.h"
 
 namespace {
 
@@ -171,14 +172,6 @@ void WriteFile(const std::string& name, const std::string& content) {
 class SortEngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char* previous = getcwd(nullptr, 0);
-    ASSERT_NE(previous, nullptr);
-    PreviousDirectory = previous;
-    std::free(previous);
-    std::string pattern = (std::filesystem::temp_directory_path() / "roster_sort_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    Directory = pattern;
-    ASSERT_EQ(chdir(Directory.c_str()), 0);
     platform::DisarmFaults();
     platform::ResetMemoryBudget();
     platform::IoResult();
@@ -189,12 +182,9 @@ class SortEngineTest : public ::testing::Test {
     platform::ResetMemoryBudget();
     platform::IoResult();
     Caller = CallerState{};
-    EXPECT_EQ(chdir(PreviousDirectory.c_str()), 0);
-    std::filesystem::remove_all(Directory);
   }
 
-  std::string PreviousDirectory;
-  std::string Directory;
+  testing_support::WorkingDirectory Directory;
 };
 
 // Budget 10,000: three buffers of 2,432 bytes (19 blocks) holding 15 items each, 45 in memory.

@@ -57,6 +57,15 @@ void BoardDirectory::WriteBoard(const std::vector<lister::FileInfoRecord>& recor
   Write("configwc.bbs", ConfigBytes(config));
 }
 
+WorkingDirectory::WorkingDirectory() : previous_(std::filesystem::current_path().string()) {
+  std::filesystem::current_path(board_.Path());
+}
+
+WorkingDirectory::~WorkingDirectory() {
+  std::error_code ignored;
+  std::filesystem::current_path(previous_, ignored);
+}
+
 RunResult RunBinary(const BoardDirectory& directory, const std::vector<std::string>& parameters) {
   std::string outputPath = directory.Path() + "/../" +
                            std::filesystem::path(directory.Path()).filename().string() + ".out";

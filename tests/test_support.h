@@ -30,6 +30,21 @@ class BoardDirectory {
   std::string path_;
 };
 
+// A fresh temporary directory made the current one for the object's life; the directory that
+// was current before is restored, and the temporary one removed, at the end.
+class WorkingDirectory {
+ public:
+  WorkingDirectory();
+  ~WorkingDirectory();
+  WorkingDirectory(const WorkingDirectory&) = delete;
+  WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+  const BoardDirectory& Board() const { return board_; }
+
+ private:
+  BoardDirectory board_;
+  std::string previous_;
+};
+
 struct RunResult {
   int ExitCode = -1;
   std::string Screen;  // what the run wrote to standard output

@@ -203,6 +203,16 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+// An operation goes ahead only while no result is pending and on a file that is open.
+bool ReadyForUse(int descriptor) {
+  if (pendingResult != 0) return false;
+  if (descriptor < 0) {
+    Fail(FailureFileNotOpen);
+    return false;
+  }
+  return true;
+}
+
 constexpr std::size_t TextBufferSize = 64 * 1024;
 constexpr std::int64_t ReadAheadSize = 64 * 1024;
 constexpr char CtrlZ = 26;
@@ -268,31 +278,19 @@ static std::int64_t CurrentSize(RecordFile& file) {
 }
 
 std::int32_t RecordFileSize(RecordFile& file) {
-  if (pendingResult != 0) return 0;
-  if (file.Descriptor < 0) {
-    Fail(FailureFileNotOpen);
-    return 0;
-  }
+  if (!ReadyForUse(file.Descriptor)) return 0;
   std::int64_t records = CurrentSize(file) / file.RecordSize;
   return static_cast<std::int32_t>(std::min<std::int64_t>(records, INT32_MAX));
 }
 
 void SeekRecord(RecordFile& file, std::int32_t recordNumber) {
-  if (pendingResult != 0) return;
-  if (file.Descriptor < 0) {
-    Fail(FailureFileNotOpen);
-    return;
-  }
+  if (!ReadyForUse(file.Descriptor)) return;
   if (IsFailure(InjectedFault(FaultOperation::Seek, file.Name))) return;
   file.Position = static_cast<std::int64_t>(recordNumber) * file.RecordSize;
 }
 
 void ReadRecord(RecordFile& file, void* record) {
-  if (pendingResult != 0) return;
-  if (file.Descriptor < 0) {
-    Fail(FailureFileNotOpen);
-    return;
-  }
+  if (!ReadyForUse(file.Descriptor)) return;
   const Fault* fault = InjectedFault(FaultOperation::Read, file.Name);
   if (IsFailure(fault)) return;
   if (fault != nullptr) {  // a truncated file: the record is not there
@@ -322,11 +320,7 @@ void ReadRecord(RecordFile& file, void* record) {
 }
 
 std::int32_t ReadRecords(RecordFile& file, void* records, std::int32_t count) {
-  if (pendingResult != 0) return 0;
-  if (file.Descriptor < 0) {
-    Fail(FailureFileNotOpen);
-    return 0;
-  }
+  if (!ReadyForUse(file.Descriptor)) return 0;
   const Fault* fault = InjectedFault(FaultOperation::Read, file.Name);
   if (fault != nullptr) return 0;
   file.ReadAhead.clear();
@@ -339,11 +333,7 @@ std::int32_t ReadRecords(RecordFile& file, void* records, std::int32_t count) {
 }
 
 std::int32_t WriteRecords(RecordFile& file, const void* records, std::int32_t count) {
-  if (pendingResult != 0) return 0;
-  if (file.Descriptor < 0) {
-    Fail(FailureFileNotOpen);
-    return 0;
-  }
+  if (!ReadyForUse(file.Descriptor)) return 0;
   const Fault* fault = InjectedFault(FaultOperation::Write, file.Name);
   if (fault != nullptr) return 0;
   file.ReadAhead.clear();
@@ -359,11 +349,7 @@ std::int32_t WriteRecords(RecordFile& file, const void* records, std::int32_t co
 }
 
 bool RecordFileAtEnd(RecordFile& file) {
-  if (pendingResult != 0) return true;
-  if (file.Descriptor < 0) {
-    Fail(FailureFileNotOpen);
-    return true;
-  }
+  if (!ReadyForUse(file.Descriptor)) return true;
   return file.Position >= CurrentSize(file);
 }
 
@@ -391,11 +377,7 @@ void CreateTextFile(TextFileOut& file, std::string_view name) {
 }
 
 void FlushTextFile(TextFileOut& file) {
-  if (pendingResult != 0) return;
-  if (file.Descriptor < 0) {
-    Fail(FailureFileNotOpen);
-    return;
-  }
+  if (!ReadyForUse(file.Descriptor)) return;
   if (file.Buffer.empty()) return;
   const Fault* fault = InjectedFault(FaultOperation::Write, file.Name);
   if (IsFailure(fault)) return;
@@ -411,11 +393,7 @@ void FlushTextFile(TextFileOut& file) {
 }
 
 void WriteTextLine(TextFileOut& file, std::string_view text) {
-  if (pendingResult != 0) return;
-  if (file.Descriptor < 0) {
-    Fail(FailureFileNotOpen);
-    return;
-  }
+  if (!ReadyForUse(file.Descriptor)) return;
   file.Buffer.append(text);
   file.Buffer.append("\r\n");
   if (file.Buffer.size() >= TextBufferSize) FlushTextFile(file);
@@ -467,22 +445,14 @@ bool HaveByte(TextFileIn& file) {
 }  // namespace
 
 bool TextFileAtEnd(TextFileIn& file) {
-  if (pendingResult != 0) return true;
-  if (file.Descriptor < 0) {
-    Fail(FailureFileNotOpen);
-    return true;
-  }
+  if (!ReadyForUse(file.Descriptor)) return true;
   if (!HaveByte(file)) return true;
   return file.Buffer[file.Position] == CtrlZ;
 }
 
 std::string ReadTextLine(TextFileIn& file, int capacity) {
   std::string line;
-  if (pendingResult != 0) return line;
-  if (file.Descriptor < 0) {
-    Fail(FailureFileNotOpen);
-    return line;
-  }
+  if (!ReadyForUse(file.Descriptor)) return line;
   while (HaveByte(file)) {
     char c = file.Buffer[file.Position];
     if (c == CtrlZ) return line;  // the end of the file: left in place for the end test
