@@ -10,6 +10,7 @@
 //   EACCES, EPERM, EISDIR, ETXTBSY, EEXIST    5               5      5
 //   (a directory or other non-regular file
 //    opened for reading)                      5               -      -
+//   ENXIO from a socket of that name          5               -      -
 //   fewer bytes than a whole record           -               100    -
 //   ENOSPC, EDQUOT, EFBIG, a short write      101             -      101
 //   EBADF, or a file that is not open         103             103    103
@@ -109,6 +110,16 @@ void CloseDescriptor(int& descriptor) {
   descriptor = -1;
 }
 
+// The failure number of an open or create of name that failed with error. A socket cannot be
+// opened at all (ENXIO, which otherwise means a device that is not there): it is a non-regular
+// file where a file should be, as a directory is.
+int OpenFailure(const std::string& name, int error) {
+  struct stat status {};
+  if (error == ENXIO && ::stat(name.c_str(), &status) == 0 && S_ISSOCK(status.st_mode))
+    return FailureAccessDenied;
+  return FailureForErrno(error, Context::Open);
+}
+
 // Asks the fault table about this operation. Returns true when a Failure fault fired (the result
 // is then set); effect receives the fault's effect for the caller to apply otherwise.
 const Fault* InjectedFault(FaultOperation operation, const std::string& name) {
@@ -127,7 +138,7 @@ int OpenForReading(const std::string& name) {
   // O_NONBLOCK keeps a FIFO of that name from stopping the run; it is rejected below.
   int descriptor = OpenDescriptor(name, O_RDONLY | O_NONBLOCK);
   if (descriptor < 0) {
-    Fail(FailureForErrno(errno, Context::Open));
+    Fail(OpenFailure(name, errno));
     return -1;
   }
   struct stat status {};
@@ -144,7 +155,7 @@ int OpenForReading(const std::string& name) {
 int CreateForWriting(const std::string& name, int accessFlags) {
   if (IsFailure(InjectedFault(FaultOperation::Create, name))) return -1;
   int descriptor = OpenDescriptor(name, accessFlags | O_CREAT | O_TRUNC);
-  if (descriptor < 0) Fail(FailureForErrno(errno, Context::Open));
+  if (descriptor < 0) Fail(OpenFailure(name, errno));
   return descriptor;
 }
 

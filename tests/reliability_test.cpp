@@ -1,0 +1,698 @@
+// Faults put into whole runs: each by a real fault of this machine where there is one (missing
+// and damaged files, a lowered open-file limit, links that lead nowhere, a directory or a socket
+// where a file should be, /dev/full, a Ctrl-C on a terminal) and by the platform layer's fault
+// injection where there is none (device errors, work-file transfers in each phase of the sort).
+// Every case checks the report line, the exit code, and that fileinfo.dat and configwc.bbs are
+// byte for byte as they were. docs/reliability.md lists the cases and what they showed.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/board_generator.h"
+#include "board/board_table.h"
+#include "platform/faults.h"
+#include "platform/memory.h"
+#include "sort/sort_engine.h"
+#include "test_support.h"
+
+namespace {
+
+using platform::Fault;
+using platform::FaultEffect;
+using platform::FaultOperation;
+using testing_support::BoardDirectory;
+using testing_support::RunBinary;
+using testing_support::RunInProcess;
+using testing_support::RunResult;
+
+// The board's own files as they are on disk: bytes of each that is a regular file.
+struct HostFiles {
+  std::optional<std::string> FileInfo;
+  std::optional<std::string> Config;
+  bool operator==(const HostFiles&) const = default;
+};
+
+std::optional<std::string> RegularFileBytes(const BoardDirectory& board, const std::string& name) {
+  struct stat status {};
+  if (::lstat(board.PathOf(name).c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+    return std::nullopt;
+  return board.Read(name);
+}
+
+HostFiles SnapshotHostFiles(const BoardDirectory& board) {
+  return {RegularFileBytes(board, "fileinfo.dat"), RegularFileBytes(board, "configwc.bbs")};
+}
+
+void ExpectHostFilesUnchanged(const BoardDirectory& board, const HostFiles& before) {
+  HostFiles after = SnapshotHostFiles(board);
+  EXPECT_EQ(after.FileInfo.has_value(), before.FileInfo.has_value());
+  EXPECT_EQ(after.Config.has_value(), before.Config.has_value());
+  EXPECT_TRUE(after == before) << "a host file changed";
+}
+
+std::string ReadSourceFile(const std::string& relative) {
+  std::ifstream in(std::string(ROSTER_SOURCE_DIR) + "/" + relative, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The bundled sample board: six areas, forty files.
+void WriteSampleBoard(const BoardDirectory& board) {
+  board::WriteBoardFiles(board::ParseBoardTable(ReadSourceFile("examples/sample-board.txt")),
+                         board.Path());
+}
+
+void WriteGeneratedBoard(const BoardDirectory& board, int records) {
+  board::WriteBoardFiles(board::GenerateBoard(records, 1988, board::LocalToday()), board.Path());
+}
+
+// Records all in area A, so that every list line after the first area header is an entry line.
+void WriteOneAreaBoard(const BoardDirectory& board, int records) {
+  board::BoardTable table;
+  board::SetAreaName(table.Config, 'A', "General Utilities");
+  for (int i = 0; i < records; ++i)
+    table.Records.push_back(board::MakeRecord({.Area = "A",
+                                               .FileName = "F" + std::to_string(i) + ".ZIP",
+                                               .UploadDate = "06/15/88",
+                                               .Size = 1024.0 * i,
+                                               .Description1 = "Entry " + std::to_string(i),
+                                               .Description2 = "of a large board"}));
+  board::WriteBoardFiles(table, board.Path());
+}
+
+void Symlink(const BoardDirectory& board, const std::string& target, const std::string& name) {
+  ASSERT_EQ(::symlink(target.c_str(), board.PathOf(name).c_str()), 0) << std::strerror(errno);
+}
+
+// A bound Unix-domain socket under that name (the socket itself is closed, its name stays).
+void MakeSocket(const BoardDirectory& board, const std::string& name) {
+  int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::string path = board.PathOf(name);
+  ASSERT_LT(path.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0)
+      << std::strerror(errno);
+  ::close(listener);
+}
+
+std::string ReportLine(int failure, const char* location) {
+  char report[64];
+  std::snprintf(report, sizeof report, "Runtime error %03d at %s.\n", failure, location);
+  return report;
+}
+
+// How the child of RunConfined is set up before it becomes the program.
+struct Confinement {
+  int OpenFileLimit = 0;         // 0: unchanged
+  bool RemoveDirectory = false;  // run in a subdirectory that is removed before the start
+};
+
+// Runs the real binary in the board with standard input from /dev/null, standard output to a
+// file, and no other descriptor inherited, so that descriptor numbers start at 3 for certain.
+RunResult RunConfined(const BoardDirectory& board, const std::vector<std::string>& parameters,
+                      const Confinement& confinement) {
+  std::string outputPath = board.Path() + ".out";
+  std::string gone = board.PathOf("gone");
+  pid_t child = ::fork();
+  if (child == 0) {
+    if (confinement.RemoveDirectory) {
+      if (::mkdir(gone.c_str(), 0755) != 0 || ::chdir(gone.c_str()) != 0 ||
+          ::rmdir(gone.c_str()) != 0)
+        ::_exit(120);
+    } else if (::chdir(board.Path().c_str()) != 0) {
+      ::_exit(120);
+    }
+    int out = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int in = ::open("/dev/null", O_RDONLY);
+    if (out < 0 || in < 0) ::_exit(121);
+    ::dup2(in, STDIN_FILENO);
+    ::dup2(out, STDOUT_FILENO);
+    if (::fcntl(STDERR_FILENO, F_GETFD) < 0) ::dup2(in, STDERR_FILENO);
+    for (int descriptor = 3; descriptor < 1024; ++descriptor) ::close(descriptor);
+    if (confinement.OpenFileLimit > 0) {
+      rlimit limit{};
+      ::getrlimit(RLIMIT_NOFILE, &limit);
+      limit.rlim_cur = static_cast<rlim_t>(confinement.OpenFileLimit);
+      if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(123);
+    }
+    std::vector<std::string> arguments = parameters;
+    std::string binary = ROSTER_BINARY;
+    std::vector<char*> argv = {binary.data()};
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    ::execv(binary.c_str(), argv.data());
+    ::_exit(122);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  RunResult result;
+  result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  std::ifstream output(outputPath, std::ios::binary);
+  std::ostringstream text;
+  text << output.rdbuf();
+  result.Screen = text.str();
+  std::filesystem::remove(outputPath);
+  return result;
+}
+
+// A run that must end with this report and exit code, the host files untouched.
+void ExpectFailure(const BoardDirectory& board, const HostFiles& before, const RunResult& run,
+                   int failure, const char* location) {
+  EXPECT_EQ(run.ExitCode, failure) << run.Screen;
+  std::string report = ReportLine(failure, location);
+  ASSERT_GE(run.Screen.size(), report.size()) << run.Screen;
+  EXPECT_EQ(run.Screen.substr(run.Screen.size() - report.size()), report) << run.Screen;
+  ExpectHostFilesUnchanged(board, before);
+}
+
+struct RealFaultCase {
+  const char* Name;
+  std::function<void(const BoardDirectory&)> Setup;  // after the sample board is written
+  std::vector<std::string> Parameters;
+  int Failure;
+  const char* Location;
+};
+
+TEST(ReliabilityTest, RealFaultsOfTheHostFilesAndListsAreReportedWithTheirNumbers) {
+  auto remove = [](const char* name) {
+    return [name](const BoardDirectory& board) { std::filesystem::remove(board.PathOf(name)); };
+  };
+  auto directory = [](const char* name) {
+    return [name](const BoardDirectory& board) {
+      std::filesystem::remove(board.PathOf(name));
+      std::filesystem::create_directory(board.PathOf(name));
+    };
+  };
+  auto truncate = [](const char* name, int bytes) {
+    return [name, bytes](const BoardDirectory& board) {
+      std::filesystem::resize_file(board.PathOf(name), static_cast<std::uintmax_t>(bytes));
+    };
+  };
+  const int sampleBytes = 40 * 162;
+  RealFaultCase cases[] = {
+      {"fileinfo.dat missing", remove("fileinfo.dat"), {}, 2, "0001:0020"},
+      {"configwc.bbs missing", remove("configwc.bbs"), {}, 2, "0001:0023"},
+      {"ROSTER.CFG a link to nothing",
+       [](const BoardDirectory& board) { Symlink(board, "nowhere.cfg", "ROSTER.CFG"); },
+       {},
+       2,
+       "0002:0020"},
+      {"fileinfo.dat a link through a file",
+       [](const BoardDirectory& board) {
+         std::filesystem::rename(board.PathOf("fileinfo.dat"), board.PathOf("real.dat"));
+         Symlink(board, "real.dat/fileinfo.dat", "fileinfo.dat");
+       },
+       {},
+       3,
+       "0001:0020"},
+      {"all.lst a link to itself",
+       [](const BoardDirectory& board) { Symlink(board, "all.lst", "all.lst"); },
+       {},
+       3,
+       "0001:0040"},
+      {"since.lst a link through a file",
+       [](const BoardDirectory& board) { Symlink(board, "configwc.bbs/since.lst", "since.lst"); },
+       {"/N:01/01/90"},
+       3,
+       "0001:0040"},
+      {"fileinfo.dat a directory", directory("fileinfo.dat"), {}, 5, "0001:0020"},
+      {"ROSTER.CFG a directory", directory("ROSTER.CFG"), {}, 5, "0002:0020"},
+      {"monthly.lst a directory", directory("monthly.lst"), {}, 5, "0001:0040"},
+      {"all.lst a directory", directory("all.lst"), {}, 5, "0001:0040"},
+      {"configwc.bbs a socket",
+       [](const BoardDirectory& board) {
+         std::filesystem::remove(board.PathOf("configwc.bbs"));
+         MakeSocket(board, "configwc.bbs");
+       },
+       {},
+       5,
+       "0001:0023"},
+      {"all.lst a socket",
+       [](const BoardDirectory& board) { MakeSocket(board, "all.lst"); },
+       {},
+       5,
+       "0001:0040"},
+      {"configwc.bbs one byte short", truncate("configwc.bbs", 5318), {}, 100, "0001:0024"},
+      {"configwc.bbs empty", truncate("configwc.bbs", 0), {}, 100, "0001:0024"},
+      {"a partial last record", truncate("fileinfo.dat", sampleBytes - 1), {}, 100, "0003:0012"},
+      {"all.lst on a full disk",
+       [](const BoardDirectory& board) { Symlink(board, "/dev/full", "all.lst"); },
+       {},
+       101,
+       "0001:0052"},
+      {"monthly.lst on a full disk",
+       [](const BoardDirectory& board) { Symlink(board, "/dev/full", "monthly.lst"); },
+       {"/N:01/01/80"},
+       101,
+       "0001:0052"},
+  };
+  ASSERT_TRUE(std::filesystem::exists("/dev/full"));
+  for (const RealFaultCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    BoardDirectory board;
+    WriteSampleBoard(board);
+    c.Setup(board);
+    HostFiles before = SnapshotHostFiles(board);
+    ExpectFailure(board, before, RunBinary(board, c.Parameters), c.Failure, c.Location);
+  }
+}
+
+TEST(ReliabilityTest, AListThatOutgrowsItsBufferOnAFullDiskFailsWhileTheListsAreWritten) {
+  BoardDirectory board;
+  WriteOneAreaBoard(board, 2000);  // about 180 KB of all.lst
+  Symlink(board, "/dev/full", "all.lst");
+  HostFiles before = SnapshotHostFiles(board);
+  RunResult run = RunBinary(board, {});
+  ExpectFailure(board, before, run, 101, "0003:0023");
+  EXPECT_NE(run.Screen.find("Writing record number:\n"), std::string::npos);
+  EXPECT_EQ(run.Screen.find("Finished!"), std::string::npos);
+}
+
+TEST(ReliabilityTest, TooManyOpenFilesWithALoweredDescriptorLimit) {
+  // Descriptors 0 to 2 are the standard ones; the run then takes 3 for fileinfo.dat, 4 for
+  // configwc.bbs and one for each list in order.
+  struct Case {
+    int Limit;
+    std::vector<std::string> Parameters;
+    const char* Location;
+    std::vector<const char*> ListsCreated;
+  } cases[] = {
+      {4, {}, "0001:0023", {}},
+      {5, {}, "0001:0040", {}},
+      {6, {}, "0001:0040", {"monthly.lst"}},
+      {6, {"/N:06/15/88"}, "0001:0040", {"since.lst"}},
+      {7, {"/N:06/15/88"}, "0001:0040", {"since.lst", "monthly.lst"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("limit " + std::to_string(c.Limit));
+    BoardDirectory board;
+    WriteSampleBoard(board);
+    HostFiles before = SnapshotHostFiles(board);
+    RunResult run = RunConfined(board, c.Parameters, {.OpenFileLimit = c.Limit});
+    ExpectFailure(board, before, run, 4, c.Location);
+    std::vector<const char*> created;
+    for (const char* list : {"since.lst", "monthly.lst", "all.lst"})
+      if (board.Exists(list)) created.push_back(list);
+    EXPECT_EQ(created.size(), c.ListsCreated.size());
+    for (std::size_t i = 0; i < created.size() && i < c.ListsCreated.size(); ++i)
+      EXPECT_STREQ(created[i], c.ListsCreated[i]);
+  }
+  // The sample board needs no more than that: with one descriptor more it is listed.
+  BoardDirectory board;
+  WriteSampleBoard(board);
+  EXPECT_EQ(RunConfined(board, {}, {.OpenFileLimit = 7}).ExitCode, 0);
+}
+
+TEST(ReliabilityTest, ABoardDirectoryRemovedUnderTheRunIsFileNotFoundNotPathNotFound) {
+  // Every name is a plain name in the current directory, so no missing directory can be named:
+  // a current directory that is gone shows as a missing file.
+  BoardDirectory board;
+  WriteSampleBoard(board);
+  HostFiles before = SnapshotHostFiles(board);
+  RunResult run = RunConfined(board, {}, {.RemoveDirectory = true});
+  ExpectFailure(board, before, run, 2, "0001:0020");
+}
+
+// Runs in-process on the sample board with one fault armed.
+RunResult RunWithFault(const BoardDirectory& board, const Fault& fault,
+                       const std::vector<std::string>& parameters = {}) {
+  platform::ArmFault(fault);
+  RunResult run = RunInProcess(board, parameters);
+  platform::DisarmFaults();
+  return run;
+}
+
+TEST(ReliabilityTest, DeviceErrorsByInjectionAreReportedWithTheirNumbers) {
+  struct Case {
+    Fault Injected;
+    const char* Location;
+  } cases[] = {
+      {{FaultOperation::Create, "all.lst", 1, FaultEffect::Failure, 150}, "0001:0040"},
+      {{FaultOperation::Open, "configwc.bbs", 1, FaultEffect::Failure, 152}, "0001:0023"},
+      {{FaultOperation::Open, "ROSTER.CFG", 1, FaultEffect::Failure, 152}, "0002:0020"},
+      {{FaultOperation::Read, "ROSTER.CFG", 1, FaultEffect::Failure, 161}, "0002:0021"},
+      {{FaultOperation::Read, "configwc.bbs", 1, FaultEffect::Failure, 161}, "0001:0024"},
+      {{FaultOperation::Read, "fileinfo.dat", 1, FaultEffect::Failure, 161}, "0003:0012"},
+      {{FaultOperation::Write, "monthly.lst", 1, FaultEffect::Failure, 160}, "0001:0052"},
+      {{FaultOperation::Write, "all.lst", 1, FaultEffect::Failure, 162}, "0001:0052"},
+      {{FaultOperation::Close, "all.lst", 1, FaultEffect::Failure, 162}, "0001:0053"},
+      {{FaultOperation::Close, "fileinfo.dat", 1, FaultEffect::Failure, 162}, "0001:0060"},
+      {{FaultOperation::Close, "configwc.bbs", 1, FaultEffect::Failure, 152}, "0001:0061"},
+      // The ninth screen line is the title of the banner.
+      {{FaultOperation::Console, "", 9, FaultEffect::Failure, 160}, "0001:0031"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Injected.FileName + " " + std::to_string(c.Injected.FailureNumber) + " at " +
+                 c.Location);
+    BoardDirectory board;
+    WriteSampleBoard(board);
+    board.Write("ROSTER.CFG", "/H:Sample board\r\n");
+    HostFiles before = SnapshotHostFiles(board);
+    ExpectFailure(board, before, RunWithFault(board, c.Injected), c.Injected.FailureNumber,
+                  c.Location);
+  }
+}
+
+// A run whose sort spills: 300 records, 15 to a page, three buffers.
+constexpr int SpillRecords = 300;
+constexpr std::int32_t SpillBudget = 10000;
+
+RunResult RunSpilling(const BoardDirectory& board, std::optional<Fault> fault) {
+  if (fault) platform::ArmFault(*fault);
+  platform::SetMemoryBudget(SpillBudget);
+  RunResult run = RunInProcess(board, {});
+  platform::ResetMemoryBudget();
+  platform::DisarmFaults();
+  return run;
+}
+
+TEST(ReliabilityTest, WorkFileFaultsInEachPhaseOfTheSortEndInSortFailed) {
+  // A clean run, and one stopped at the first read of the work file, give the numbers of page
+  // transfers that the faults below are placed by.
+  BoardDirectory reference;
+  WriteGeneratedBoard(reference, SpillRecords);
+  ASSERT_EQ(RunSpilling(reference, std::nullopt).ExitCode, 0);
+  sortengine::SortStatistics clean = sortengine::LastSortStatistics();
+  ASSERT_TRUE(clean.WorkFileCreated);
+  RunSpilling(reference, Fault{FaultOperation::Read, "SOWRK.$$$", 1, FaultEffect::NothingMoved});
+  // The writes up to and including the first one of the sort phase.
+  const int firstSortWrite = static_cast<int>(sortengine::LastSortStatistics().PageWrites);
+  ASSERT_GT(firstSortWrite, 1);
+
+  const std::string cannotCreate = "could not create the work file SOWRK.$$$";
+  const std::string cannotWrite = "could not write the work file SOWRK.$$$";
+  const std::string cannotRead = "could not read the work file SOWRK.$$$";
+  enum class Phase { Input, Sort, Output };
+  struct Case {
+    const char* Name;
+    Phase FailingPhase;
+    Fault Injected;
+    const std::string& Reason;
+  } cases[] = {
+      {"create, input",
+       Phase::Input,
+       {FaultOperation::Create, "SOWRK.$$$", 1, FaultEffect::Failure, 5},
+       cannotCreate},
+      {"first write, input",
+       Phase::Input,
+       {FaultOperation::Write, "SOWRK.$$$", 1, FaultEffect::NothingMoved},
+       cannotWrite},
+      {"first write of the sort",
+       Phase::Sort,
+       {FaultOperation::Write, "SOWRK.$$$", firstSortWrite, FaultEffect::NothingMoved},
+       cannotWrite},
+      {"first read, sort",
+       Phase::Sort,
+       {FaultOperation::Read, "SOWRK.$$$", 1, FaultEffect::NothingMoved},
+       cannotRead},
+      {"last write, output",
+       Phase::Output,
+       {FaultOperation::Write, "SOWRK.$$$", static_cast<int>(clean.PageWrites),
+        FaultEffect::NothingMoved},
+       cannotWrite},
+      {"last read, output",
+       Phase::Output,
+       {FaultOperation::Read, "SOWRK.$$$", static_cast<int>(clean.PageReads),
+        FaultEffect::NothingMoved},
+       cannotRead},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    BoardDirectory board;
+    WriteGeneratedBoard(board, SpillRecords);
+    HostFiles before = SnapshotHostFiles(board);
+    RunResult run = RunSpilling(board, c.Injected);
+    EXPECT_EQ(run.ExitCode, 99) << run.Screen;
+    EXPECT_NE(run.Screen.find("\nSort failed: " + c.Reason + "\n"), std::string::npos)
+        << run.Screen;
+    EXPECT_EQ(run.Screen.find("Runtime error"), std::string::npos);
+    EXPECT_EQ(run.Screen.find("Finished!"), std::string::npos);
+    // The output phase shows its title; a failure before it skips it.
+    bool outputShown = run.Screen.find("Writing record number:") != std::string::npos;
+    EXPECT_EQ(outputShown, c.FailingPhase == Phase::Output);
+    ExpectHostFilesUnchanged(board, before);
+    EXPECT_FALSE(board.Exists("SOWRK.$$$"));
+    // No list passes for a finished one.
+    std::string all = board.Read("all.lst");
+    EXPECT_EQ(all.find("=======================================\r\n", 200), std::string::npos);
+  }
+}
+
+TEST(ReliabilityTest, RealWorkFileFaultsEndInSortFailed) {
+  struct Case {
+    const char* Name;
+    std::function<void(const BoardDirectory&)> Setup;
+    std::string Reason;
+    bool LeftBehind;  // the work file's name is still there after the run
+  } cases[] = {
+      {"a directory named SOWRK.$$$",
+       [](const BoardDirectory& board) {
+         std::filesystem::create_directory(board.PathOf("SOWRK.$$$"));
+       },
+       "could not create the work file SOWRK.$$$", true},
+      {"SOWRK.$$$ on a full disk",
+       [](const BoardDirectory& board) { Symlink(board, "/dev/full", "SOWRK.$$$"); },
+       "could not write the work file SOWRK.$$$", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    BoardDirectory board;
+    WriteGeneratedBoard(board, SpillRecords);
+    c.Setup(board);
+    HostFiles before = SnapshotHostFiles(board);
+    RunResult run = RunSpilling(board, std::nullopt);
+    EXPECT_EQ(run.ExitCode, 99) << run.Screen;
+    EXPECT_NE(run.Screen.find("\nSort failed: " + c.Reason + "\n"), std::string::npos)
+        << run.Screen;
+    ExpectHostFilesUnchanged(board, before);
+    EXPECT_EQ(board.Exists("SOWRK.$$$"), c.LeftBehind);
+  }
+}
+
+TEST(ReliabilityTest, OperatingSystemErrorsOfTheWorkFileEndTheRunAtTheNextCheck) {
+  // The engine leaves such an error pending; the list generator's next check reports it.
+  struct Case {
+    Fault Injected;
+    const char* Location;
+  } cases[] = {
+      // In the input phase: the end test before the next record.
+      {{FaultOperation::Write, "SOWRK.$$$", 1, FaultEffect::Failure, 160}, "0003:0011"},
+      {{FaultOperation::Seek, "SOWRK.$$$", 1, FaultEffect::Failure, 152}, "0003:0011"},
+      // In the sort phase: the first list closed after the failed sort.
+      {{FaultOperation::Read, "SOWRK.$$$", 1, FaultEffect::Failure, 161}, "0001:0080"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Location);
+    BoardDirectory board;
+    WriteGeneratedBoard(board, SpillRecords);
+    HostFiles before = SnapshotHostFiles(board);
+    RunResult run = RunSpilling(board, c.Injected);
+    ExpectFailure(board, before, run, c.Injected.FailureNumber, c.Location);
+  }
+}
+
+TEST(ReliabilityTest, AStaleWorkFileIsReplacedThenRemoved) {
+  BoardDirectory board;
+  WriteGeneratedBoard(board, SpillRecords);
+  // A second name for the stale file shows what became of it after its own name is gone.
+  board.Write("SOWRK.$$$", std::string(1 << 20, 'x'));
+  ASSERT_EQ(::link(board.PathOf("SOWRK.$$$").c_str(), board.PathOf("stale.keep").c_str()), 0);
+  HostFiles before = SnapshotHostFiles(board);
+  RunResult run = RunSpilling(board, std::nullopt);
+  EXPECT_EQ(run.ExitCode, 0) << run.Screen;
+  ExpectHostFilesUnchanged(board, before);
+  EXPECT_FALSE(board.Exists("SOWRK.$$$"));
+  // The same file was truncated and then held the sort's pages: it is a whole number of pages
+  // long, far below the stale megabyte.
+  sortengine::SortStatistics statistics = sortengine::LastSortStatistics();
+  std::size_t kept = board.Read("stale.keep").size();
+  const auto pageBytes = static_cast<std::size_t>(statistics.Sizing.PageBytes);
+  EXPECT_GE(kept, static_cast<std::size_t>(statistics.Sizing.BufferCount) * pageBytes);
+  EXPECT_EQ(kept % pageBytes, 0u);
+  EXPECT_LT(kept, std::size_t{1} << 20);
+}
+
+TEST(ReliabilityTest, ARunEndedInsideTheSortLeavesItsWorkFileAndGivesBackItsMemory) {
+  BoardDirectory board;
+  WriteGeneratedBoard(board, SpillRecords);
+  std::filesystem::resize_file(board.PathOf("fileinfo.dat"), SpillRecords * 162 - 50);
+  HostFiles before = SnapshotHostFiles(board);
+  platform::SetMemoryBudget(SpillBudget);
+  RunResult run = RunInProcess(board, {});
+  std::int32_t freeAfter = platform::LargestFreeBlock();
+  platform::ResetMemoryBudget();
+  ExpectFailure(board, before, run, 100, "0003:0012");
+  EXPECT_TRUE(board.Exists("SOWRK.$$$"));  // nothing is removed on the way out
+  EXPECT_EQ(freeAfter, SpillBudget);
+}
+
+TEST(ReliabilityTest, DamagedRecordsAreListedInMemoryAndThroughTheWorkFile) {
+  // Empty and short dates, a name length beyond its field, areas outside A to Z and the largest
+  // size a record can hold: listed alike whether the sort keeps them in memory or spills.
+  board::BoardTable table;
+  board::SetAreaName(table.Config, 'A', "General Utilities");
+  table.Records.push_back(board::MakeRecord({.Area = "", .FileName = "EMPTY.ZIP"}));
+  table.Records.push_back(
+      board::MakeRecord({.Area = "A", .FileName = "SHORT.ZIP", .UploadDate = "1/2/93"}));
+  table.Records.push_back(board::MakeRecord({.Area = "\x7f", .FileName = "ODD.ZIP"}));
+  lister::FileInfoRecord longName = board::MakeRecord({.Area = "A", .FileName = "LONG.ZIP"});
+  longName.FileName.Length = 200;
+  table.Records.push_back(longName);
+  lister::FileInfoRecord huge = board::MakeRecord({.Area = "a", .FileName = "HUGE.ZIP"});
+  for (std::uint8_t& byte : huge.Size.Bytes) byte = 0xFF;
+  table.Records.push_back(huge);
+  std::vector<std::string> lists;
+  for (std::int32_t budget : {platform::DefaultMemoryBudget, 3092}) {
+    SCOPED_TRACE(budget);
+    BoardDirectory board;
+    board::WriteBoardFiles(table, board.Path());
+    HostFiles before = SnapshotHostFiles(board);
+    platform::SetMemoryBudget(budget);
+    RunResult run = RunInProcess(board, {"/N:", "/L:3"});
+    platform::ResetMemoryBudget();
+    EXPECT_EQ(run.ExitCode, 0) << run.Screen;
+    ExpectHostFilesUnchanged(board, before);
+    lists.push_back(board.Read("all.lst"));
+  }
+  ASSERT_EQ(lists.size(), 2u);
+  EXPECT_EQ(lists[0], lists[1]);
+  // The record of the empty area is left out; the others are listed, the short date under the
+  // since list's lone "/" bound too.
+  EXPECT_EQ(lists[0].find("EMPTY.ZIP"), std::string::npos);
+  for (const char* name : {"SHORT.ZIP       U/L on 1/2/93.", "ODD.ZIP", "HUGE.ZIP", "LONG.ZIP"})
+    EXPECT_NE(lists[0].find(name), std::string::npos) << name;
+}
+
+// The break: the real binary on a pseudo-terminal whose output the test does not read at first,
+// so that the run blocks on its screen writes part way through the record counter.
+enum class BreakSource { Signal, TypedCtrlC };
+
+struct InterruptedRun {
+  int Status = 0;
+  std::string Screen;
+  bool TimedOut = false;
+};
+
+InterruptedRun InterruptOnTerminal(const BoardDirectory& board, BreakSource source) {
+  using Clock = std::chrono::steady_clock;
+  InterruptedRun result;
+  int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+    ADD_FAILURE() << "no pseudo-terminal: " << std::strerror(errno);
+    return result;
+  }
+  char slaveName[128];
+  if (::ptsname_r(master, slaveName, sizeof slaveName) != 0) {
+    ADD_FAILURE() << "no pseudo-terminal name";
+    ::close(master);
+    return result;
+  }
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::setsid();
+    int slave = ::open(slaveName, O_RDWR);  // the run's controlling terminal
+    if (slave < 0) ::_exit(120);
+    termios mode{};
+    ::tcgetattr(slave, &mode);
+    ::cfmakeraw(&mode);
+    // Ctrl-C typed at the terminal raises SIGINT; nothing is echoed or thrown away.
+    mode.c_lflag |= ISIG | NOFLSH;
+    ::tcsetattr(slave, TCSANOW, &mode);
+    ::dup2(slave, STDIN_FILENO);
+    ::dup2(slave, STDOUT_FILENO);
+    ::close(slave);
+    ::close(master);
+    if (::chdir(board.Path().c_str()) != 0) ::_exit(121);
+    std::string binary = ROSTER_BINARY;
+    char* argv[] = {binary.data(), nullptr};
+    ::execv(binary.c_str(), argv);
+    ::_exit(122);
+  }
+  // The opening screens take well under 2 KB; more waiting means the counter is being drawn.
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
+  int waiting = 0;
+  while (waiting < 2048 && Clock::now() < deadline) {
+    ::usleep(1000);
+    if (::ioctl(master, FIONREAD, &waiting) != 0) waiting = 0;
+  }
+  if (source == BreakSource::Signal) {
+    ::kill(child, SIGINT);
+  } else {
+    char ctrlC = 3;
+    if (::write(master, &ctrlC, 1) != 1) ADD_FAILURE() << "could not type Ctrl-C";
+  }
+  // Now read everything: the run gets on, and its next screen write acts on the break.
+  char buffer[4096];
+  while (Clock::now() < deadline) {
+    pollfd ready{master, POLLIN, 0};
+    if (::poll(&ready, 1, 100) <= 0) {
+      if (::waitpid(child, &result.Status, WNOHANG) == child) break;
+      continue;
+    }
+    ssize_t got = ::read(master, buffer, sizeof buffer);
+    if (got <= 0) break;  // EIO: the run has ended and closed the terminal
+    result.Screen.append(buffer, static_cast<std::size_t>(got));
+  }
+  if (Clock::now() >= deadline) {
+    result.TimedOut = true;
+    ::kill(child, SIGKILL);
+  }
+  ::waitpid(child, &result.Status, 0);  // fails, keeping the status, when collected above
+  ::close(master);
+  return result;
+}
+
+TEST(ReliabilityTest, CtrlCPartWayThroughALargeBoardEndsWith255AndTouchesNothing) {
+  constexpr int Records = 30000;
+  for (BreakSource source : {BreakSource::Signal, BreakSource::TypedCtrlC}) {
+    SCOPED_TRACE(source == BreakSource::Signal ? "SIGINT sent" : "Ctrl-C typed");
+    BoardDirectory board;
+    WriteGeneratedBoard(board, Records);
+    HostFiles before = SnapshotHostFiles(board);
+    InterruptedRun run = InterruptOnTerminal(board, source);
+    ASSERT_FALSE(run.TimedOut);
+    ASSERT_TRUE(WIFEXITED(run.Status)) << "ended by signal " << WTERMSIG(run.Status);
+    EXPECT_EQ(WEXITSTATUS(run.Status), 255);
+    EXPECT_NE(run.Screen.find("Writing record number:"), std::string::npos);
+    EXPECT_EQ(run.Screen.find("Finished!"), std::string::npos);
+    EXPECT_EQ(run.Screen.find("Runtime error"), std::string::npos);
+    // "^C" stands at the counter's place, which the counter had reached part way.
+    const std::string counterPlace = "\x1b[13;48H";
+    std::size_t caret = run.Screen.find(counterPlace + "^C\r\n");
+    ASSERT_NE(caret, std::string::npos) << run.Screen.substr(run.Screen.size() - 200);
+    std::size_t counter = run.Screen.rfind(counterPlace, caret - 1);
+    ASSERT_NE(counter, std::string::npos);
+    int shown = std::atoi(run.Screen.c_str() + counter + counterPlace.size());
+    EXPECT_GT(shown, 0);
+    EXPECT_LT(shown, Records);
+    ExpectHostFilesUnchanged(board, before);
+    // Nothing was closed: the lists hold what had been written out, without a closing block.
+    std::string all = board.Read("all.lst");
+    EXPECT_EQ(all.find("=======================================\r\n", 200), std::string::npos);
+  }
+}
+
+}  // namespace
