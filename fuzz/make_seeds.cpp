@@ -1,0 +1,146 @@
+// roster-fuzz-seeds: writes the fuzz target's seed corpus into a directory: small real boards made
+// with the sample-board tool (the bundled sample board and generated ones), with option files,
+// parameters, small memory budgets that make the sort spill, damaged host files and armed faults.
+// Usage: roster-fuzz-seeds SAMPLE-BOARD-TABLE DIR
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "board/board_generator.h"
+#include "board/board_table.h"
+#include "fuzz_input.h"
+
+namespace {
+
+// The day the fuzz target's calendar is fixed to.
+const board::CalendarDay FuzzToday = {2026, 1, 20};
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+fuzzinput::FuzzRun RunOf(const board::BoardTable& table) {
+  fuzzinput::FuzzRun run;
+  run.FileInfo = board::FileInfoBytes(table);
+  run.BoardConfig = board::ConfigBytes(table);
+  return run;
+}
+
+// Records as a damaged database holds them: empty and short dates, a name whose length byte runs
+// past its field, areas outside A to Z, a size with the largest exponent.
+board::BoardTable DamagedBoard() {
+  board::BoardTable table;
+  board::SetAreaName(table.Config, 'A', "General Utilities");
+  table.Records.push_back(board::MakeRecord({.Area = "", .FileName = "EMPTY.ZIP"}));
+  table.Records.push_back(
+      board::MakeRecord({.Area = "A", .FileName = "SHORT.ZIP", .UploadDate = "1/2/93"}));
+  table.Records.push_back(board::MakeRecord({.Area = "\x7f", .FileName = "ODD.ZIP"}));
+  lister::FileInfoRecord longName = board::MakeRecord({.Area = "A", .FileName = "LONG.ZIP"});
+  longName.FileName.Length = 200;
+  table.Records.push_back(longName);
+  lister::FileInfoRecord huge = board::MakeRecord({.Area = "a", .FileName = "HUGE.ZIP"});
+  for (std::uint8_t& byte : huge.Size.Bytes) byte = 0xFF;
+  table.Records.push_back(huge);
+  return table;
+}
+
+platform::Fault FaultOn(platform::FaultOperation operation, const char* file, int occurrence,
+                        platform::FaultEffect effect, int failure) {
+  platform::Fault fault;
+  fault.Operation = operation;
+  fault.FileName = file;
+  fault.Occurrence = occurrence;
+  fault.Effect = effect;
+  fault.FailureNumber = failure;
+  return fault;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::cerr << "usage: roster-fuzz-seeds SAMPLE-BOARD-TABLE DIR\n";
+    return 2;
+  }
+  try {
+    const std::string directory = argv[2];
+    int written = 0;
+    auto write = [&](const std::string& name, const fuzzinput::FuzzRun& run) {
+      std::ofstream out(directory + "/" + name, std::ios::binary | std::ios::trunc);
+      std::string bytes = fuzzinput::EncodeFuzzInput(run);
+      out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+      if (!out) throw std::runtime_error("cannot write " + name);
+      ++written;
+    };
+    using platform::FaultEffect;
+    using platform::FaultOperation;
+
+    board::BoardTable sample = board::ParseBoardTable(ReadWholeFile(argv[1]), FuzzToday);
+    fuzzinput::FuzzRun run = RunOf(sample);
+    run.OptionFile = "/H:The Dragon's Lair BBS\r\n/P:Call (555) 010-4477\r\n/X:M\r\n";
+    run.Parameters = {"/N:06/15/1988", "/L:3"};
+    write("sample-options", run);
+
+    run = RunOf(sample);
+    run.Budget = 3092;  // one record a page, three buffers
+    write("sample-spill-smallest", run);
+
+    run = RunOf(board::GenerateBoard(300, 1, FuzzToday));
+    run.Budget = 20000;
+    run.OptionFile = "/l:3\n/x:AB\r";
+    write("generated-300-spill", run);
+
+    run = RunOf(board::GenerateBoard(60, 2, FuzzToday));
+    run.UpperCase = true;
+    run.StaleWork = true;
+    run.Budget = 6000;
+    run.Parameters = {"/N:12/01/25", "/H:Uploads since December"};
+    write("generated-60-stale-work-file", run);
+
+    board::BoardTable damaged = board::GenerateBoard(3, 3, FuzzToday);
+    damaged.ExtraBytes = 100;
+    damaged.ConfigSize = 6000;
+    damaged.FillByte = 0x41;
+    run = RunOf(damaged);
+    write("partial-last-record", run);
+
+    damaged = board::GenerateBoard(2, 4, FuzzToday);
+    damaged.ConfigSize = 5318;
+    write("short-config", RunOf(damaged));
+
+    run = RunOf(DamagedBoard());
+    run.Parameters = {"/N:", "/L:3"};
+    write("damaged-records", run);
+    run.Budget = 3092;
+    write("damaged-records-spill", run);
+
+    run = RunOf(board::BoardTable{});
+    run.OptionFile = "/H:Help/?\x1a/P:after the end";
+    write("empty-board-usage", run);
+
+    run = RunOf(board::GenerateBoard(40, 5, FuzzToday));
+    run.Fault = FaultOn(FaultOperation::Write, "all.lst", 1, FaultEffect::Failure, 101);
+    write("fault-full-disk", run);
+
+    run = RunOf(board::GenerateBoard(120, 6, FuzzToday));
+    run.Budget = 6000;
+    run.Fault = FaultOn(FaultOperation::Read, "SOWRK.$$$", 3, FaultEffect::NothingMoved, 0);
+    write("fault-work-file-read", run);
+
+    run = RunOf(board::GenerateBoard(10, 7, FuzzToday));
+    run.Fault = FaultOn(FaultOperation::Open, "configwc.bbs", 1, FaultEffect::Failure, 152);
+    write("fault-device", run);
+
+    std::cout << "roster-fuzz-seeds: wrote " << written << " seeds to " << directory << "\n";
+    return 0;
+  } catch (const std::exception& error) {
+    std::cerr << "roster-fuzz-seeds: " << error.what() << "\n";
+    return 1;
+  }
+}

@@ -1,0 +1,143 @@
+// The fuzz target: one whole run of the program, in-process, in a temporary board directory made
+// once per process (entered for the run only, so that libFuzzer's relative paths keep working),
+// on a board, an option file, parameters and a fault taken from the input (the
+// layout is in fuzz_input.h). Besides the sanitizers it checks what every run must keep to: a
+// known exit code, the host files byte for byte as they were, the report of a failure with its
+// number, finished lists after a complete run, and the memory budget given back.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <system_error>
+
+#include "fuzz_input.h"
+#include "lister/driver.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/faults.h"
+#include "platform/memory.h"
+
+namespace {
+
+std::filesystem::path boardDirectory;
+
+void RemoveBoardDirectory() {
+  std::error_code ignored;
+  std::filesystem::remove_all(boardDirectory, ignored);
+}
+
+void EmptyBoardDirectory() {
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(boardDirectory, ignored))
+    std::filesystem::remove_all(entry.path(), ignored);
+}
+
+void WriteFile(const std::string& name, const std::string& bytes) {
+  std::ofstream out(name, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) {
+    std::fprintf(stderr, "roster_fuzz: cannot write %s\n", name.c_str());
+    std::abort();
+  }
+}
+
+std::optional<std::string> ReadFile(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+[[noreturn]] void Broken(const char* what, int exitCode, const std::string& screen) {
+  std::fprintf(stderr, "roster_fuzz: %s (exit code %d)\nscreen:\n%s\n", what, exitCode,
+               screen.c_str());
+  std::abort();
+}
+
+const std::set<int>& KnownExitCodes() {
+  static const std::set<int> codes = {0,   1,   2,   3,   4,   5,   99,  100, 101,
+                                      103, 150, 152, 160, 161, 162, 203, 255};
+  return codes;
+}
+
+const char* const ClosingBlock =
+    " \r\n                    =======================================\r\n";
+
+bool EndsWith(const std::string& text, std::string_view end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "roster-fuzz-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    std::perror("roster_fuzz: mkdtemp");
+    std::abort();
+  }
+  boardDirectory = pattern;
+  std::atexit(RemoveBoardDirectory);
+  // The same date and time for every run, so that a run depends on its input alone.
+  platform::FixCalendar({2026, 1});
+  platform::FixClock({12, 0, 0, 0});
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size > fuzzinput::MaxInputSize) return -1;  // not added to the corpus
+  fuzzinput::FuzzRun run =
+      fuzzinput::DecodeFuzzInput(std::string_view(reinterpret_cast<const char*>(data), size));
+
+  const std::filesystem::path startDirectory = std::filesystem::current_path();
+  std::filesystem::current_path(boardDirectory);
+  EmptyBoardDirectory();
+  const std::string fileInfoName = run.UpperCase ? "FILEINFO.DAT" : "fileinfo.dat";
+  const std::string configName = run.UpperCase ? "CONFIGWC.BBS" : "configwc.bbs";
+  WriteFile(fileInfoName, run.FileInfo);
+  if (run.BoardConfig) WriteFile(configName, *run.BoardConfig);
+  if (run.OptionFile) WriteFile(run.UpperCase ? "roster.cfg" : "ROSTER.CFG", *run.OptionFile);
+  if (run.StaleWork) WriteFile("SOWRK.$$$", "left by an earlier run");
+
+  const std::int32_t budget = run.Budget != 0 ? run.Budget : platform::DefaultMemoryBudget;
+  platform::DisarmFaults();
+  platform::SetMemoryBudget(budget);
+  if (run.Fault) platform::ArmFault(*run.Fault);
+  platform::StartConsoleCaptured(platform::ConsoleMode::PlainLines);
+  int exitCode = lister::RunRoster(run.Parameters);
+  const bool consoleFault = run.Fault && run.Fault->Operation == platform::FaultOperation::Console;
+  platform::DisarmFaults();
+  const std::string screen = platform::ConsoleCapture();
+
+  if (KnownExitCodes().count(exitCode) == 0) Broken("unknown exit code", exitCode, screen);
+  if (ReadFile(fileInfoName) != run.FileInfo) Broken("fileinfo.dat changed", exitCode, screen);
+  if (run.BoardConfig && ReadFile(configName) != *run.BoardConfig)
+    Broken("configwc.bbs changed", exitCode, screen);
+  if (platform::LargestFreeBlock() != budget)
+    Broken("the sort's memory was not given back", exitCode, screen);
+
+  if (!consoleFault) {
+    if (exitCode == 0) {
+      if (screen.find("\nFinished!\n") == std::string::npos) Broken("no Finished!", 0, screen);
+      for (const char* list : {"monthly.lst", "all.lst"}) {
+        std::optional<std::string> text = ReadFile(list);
+        if (!text || !EndsWith(*text, ClosingBlock)) Broken("a list is not finished", 0, screen);
+      }
+      if (!run.StaleWork && std::filesystem::exists("SOWRK.$$$"))
+        Broken("the work file was left behind", 0, screen);
+    } else if (exitCode == lister::SortFailedExitCode) {
+      if (screen.find("\nSort failed: ") == std::string::npos) Broken("no reason", 99, screen);
+    } else if (exitCode != 1) {
+      char report[32];
+      std::snprintf(report, sizeof report, "Runtime error %03d at ", exitCode);
+      if (screen.find(report) == std::string::npos) Broken("no report", exitCode, screen);
+    }
+  }
+  std::filesystem::current_path(startDirectory);
+  return 0;
+}
