@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -334,6 +336,47 @@ TEST(ReliabilityTest, ABoardDirectoryRemovedUnderTheRunIsFileNotFoundNotPathNotF
   HostFiles before = SnapshotHostFiles(board);
   RunResult run = RunConfined(board, {}, {.RemoveDirectory = true});
   ExpectFailure(board, before, run, 2, "0001:0020");
+}
+
+// A read-only file system mounted under the board for the object's life (root only).
+class ReadOnlyMount {
+ public:
+  explicit ReadOnlyMount(const std::string& path) : path_(path) {
+    std::filesystem::create_directory(path_);
+    mounted_ = ::mount("roster-test", path_.c_str(), "tmpfs", MS_RDONLY, "size=64k") == 0;
+  }
+  ~ReadOnlyMount() {
+    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+  }
+  ReadOnlyMount(const ReadOnlyMount&) = delete;
+  ReadOnlyMount& operator=(const ReadOnlyMount&) = delete;
+  bool Mounted() const { return mounted_; }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+};
+
+// Both of these need root; elsewhere these numbers are produced by injection only.
+TEST(ReliabilityTest, AListOnAReadOnlyFileSystemIs150) {
+  BoardDirectory board;
+  WriteSampleBoard(board);
+  ReadOnlyMount readOnly(board.PathOf("ro"));
+  if (!readOnly.Mounted()) GTEST_SKIP() << "no read-only file system can be mounted here";
+  Symlink(board, "ro/all.lst", "all.lst");
+  HostFiles before = SnapshotHostFiles(board);
+  ExpectFailure(board, before, RunBinary(board, {}), 150, "0001:0040");
+}
+
+TEST(ReliabilityTest, AHostFileOnADeviceWithoutItsDriverIs152) {
+  // Character device 240 is kept for local use: no driver answers for it.
+  BoardDirectory board;
+  WriteSampleBoard(board);
+  std::filesystem::remove(board.PathOf("configwc.bbs"));
+  if (::mknod(board.PathOf("configwc.bbs").c_str(), S_IFCHR | 0666, makedev(240, 0)) != 0)
+    GTEST_SKIP() << "no device node can be made here";
+  HostFiles before = SnapshotHostFiles(board);
+  ExpectFailure(board, before, RunBinary(board, {}), 152, "0001:0023");
 }
 
 // Runs in-process on the sample board with one fault armed.
