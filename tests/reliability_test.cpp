@@ -130,6 +130,7 @@ std::string ReportLine(int failure, const char* location) {
 struct Confinement {
   int OpenFileLimit = 0;         // 0: unchanged
   bool RemoveDirectory = false;  // run in a subdirectory that is removed before the start
+  unsigned TimeLimit = 60;       // seconds; then SIGALRM ends the run (exit code 128 + 14)
 };
 
 // Runs the real binary in the board with standard input from /dev/null, standard output to a
@@ -160,6 +161,7 @@ RunResult RunConfined(const BoardDirectory& board, const std::vector<std::string
       limit.rlim_cur = static_cast<rlim_t>(confinement.OpenFileLimit);
       if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(123);
     }
+    ::alarm(confinement.TimeLimit);
     std::vector<std::string> arguments = parameters;
     std::string binary = ROSTER_BINARY;
     std::vector<char*> argv = {binary.data()};
@@ -377,6 +379,29 @@ TEST(ReliabilityTest, AHostFileOnADeviceWithoutItsDriverIs152) {
     GTEST_SKIP() << "no device node can be made here";
   HostFiles before = SnapshotHostFiles(board);
   ExpectFailure(board, before, RunBinary(board, {}), 152, "0001:0023");
+}
+
+TEST(ReliabilityTest, AListToAFifoIsWrittenWhileSomeoneReadsItAndIs005WhenNoOneDoes) {
+  BoardDirectory board;
+  WriteSampleBoard(board);
+  ASSERT_EQ(::mkfifo(board.PathOf("all.lst").c_str(), 0644), 0);
+  HostFiles before = SnapshotHostFiles(board);
+  // No one reads: the create fails at once instead of waiting for a reader.
+  ExpectFailure(board, before, RunConfined(board, {}, {.TimeLimit = 20}), 5, "0001:0040");
+  // A reader is there: the list goes through the FIFO (the sample's list fits in its buffer).
+  int reader = ::open(board.PathOf("all.lst").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  RunResult run = RunConfined(board, {}, {.TimeLimit = 20});
+  std::string received;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(reader, buffer, sizeof buffer)) > 0;)
+    received.append(buffer, static_cast<std::size_t>(got));
+  ::close(reader);
+  EXPECT_EQ(run.ExitCode, 0) << run.Screen;
+  EXPECT_NE(received.find("[-]  [-]  [-]  General Utilities  [-]  [-]  [-]"), std::string::npos);
+  EXPECT_EQ(received.substr(received.size() - testing_support::ListClosing().size()),
+            testing_support::ListClosing());
+  ExpectHostFilesUnchanged(board, before);
 }
 
 // Runs in-process on the sample board with one fault armed.

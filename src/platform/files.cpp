@@ -10,7 +10,8 @@
 //   EACCES, EPERM, EISDIR, ETXTBSY, EEXIST    5               5      5
 //   (a directory or other non-regular file
 //    opened for reading)                      5               -      -
-//   ENXIO from a socket of that name          5               -      -
+//   ENXIO from a socket of that name, or a
+//    FIFO of that name that no one reads      5               -      -
 //   fewer bytes than a whole record           -               100    -
 //   ENOSPC, EDQUOT, EFBIG, a short write      101             -      101
 //   EBADF, or a file that is not open         103             103    103
@@ -111,11 +112,13 @@ void CloseDescriptor(int& descriptor) {
 }
 
 // The failure number of an open or create of name that failed with error. A socket cannot be
-// opened at all (ENXIO, which otherwise means a device that is not there): it is a non-regular
-// file where a file should be, as a directory is.
+// opened at all, nor a FIFO for writing without waiting while no one reads it (ENXIO, which
+// otherwise means a device that is not there): each is a non-regular file where a file should be,
+// as a directory is.
 int OpenFailure(const std::string& name, int error) {
   struct stat status {};
-  if (error == ENXIO && ::stat(name.c_str(), &status) == 0 && S_ISSOCK(status.st_mode))
+  if (error == ENXIO && ::stat(name.c_str(), &status) == 0 &&
+      (S_ISSOCK(status.st_mode) || S_ISFIFO(status.st_mode)))
     return FailureAccessDenied;
   return FailureForErrno(error, Context::Open);
 }
@@ -154,8 +157,15 @@ int OpenForReading(const std::string& name) {
 
 int CreateForWriting(const std::string& name, int accessFlags) {
   if (IsFailure(InjectedFault(FaultOperation::Create, name))) return -1;
-  int descriptor = OpenDescriptor(name, accessFlags | O_CREAT | O_TRUNC);
-  if (descriptor < 0) Fail(OpenFailure(name, errno));
+  // O_NONBLOCK keeps a FIFO of that name that no one reads from stopping the run: the create then
+  // fails. It is cleared at once, so that writes wait as usual.
+  int descriptor = OpenDescriptor(name, accessFlags | O_CREAT | O_TRUNC | O_NONBLOCK);
+  if (descriptor < 0) {
+    Fail(OpenFailure(name, errno));
+    return -1;
+  }
+  int flags = ::fcntl(descriptor, F_GETFL);
+  if (flags >= 0) ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
   return descriptor;
 }
 
