@@ -115,6 +115,21 @@ TEST(Real6ToText, FractionsRoundToTheNearerWholeNumber) {
   }
 }
 
+TEST(Real6ToText, AroundTenToTheElevenTwelveDigitsRoundAtTheTwelfth) {
+  // Below 10^11 every whole digit is kept and the fraction decides; from there on eleven digits
+  // are kept, the twelfth decides, and zeros fill the rest.
+  const TextCase cases[] = {
+      {99999999999.0, "99999999999"},    {99999999999.375, "99999999999"},
+      {99999999999.5, "100000000000"},   {100000000000.0, "100000000000"},
+      {100000000001.0, "100000000000"},  {123456789016.0, "123456789020"},
+      {123456789014.0, "123456789010"},  {549755813887.5, "549755813890"},
+      {-99999999999.5, "-100000000000"},
+  };
+  for (const TextCase& c : cases) {
+    EXPECT_EQ(Real6ToText(Real6FromDouble(c.Value), 0), c.Expected) << c.Value;
+  }
+}
+
 TEST(Real6ToText, ZeroExponentMeansZeroWhateverTheOtherBytes) {
   EXPECT_EQ(Real6ToText(Bytes(0, 0, 0, 0, 0, 0x80), 6), "    -0");
   EXPECT_EQ(Real6ToText(Bytes(0, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F), 6), "     0");

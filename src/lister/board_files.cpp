@@ -89,19 +89,50 @@ DecimalDigits FirstTwelveDigits(const Real6& value) {
   return result;
 }
 
+// The digits of a magnitude whose whole part is below 10^11 (every file size in practice), from
+// its binary form: the whole part, plus one when the fraction is a half or more. The digit path
+// below gives the same: with at most eleven whole digits all are kept, and the first digit after
+// them, the first of the fraction, decides the rounding. False for a larger magnitude.
+bool SmallMagnitudeDigits(const Real6& value, std::string& text) {
+  const int shift = value.Bytes[0] - ExactShift;
+  const std::uint64_t mantissa = FullMantissa(value);
+  constexpr std::uint64_t Limit = 100000000000;  // 10^11
+  std::uint64_t whole;
+  if (shift >= 0) {
+    if (shift > 23) return false;  // at least 2^62
+    whole = mantissa << shift;
+    if (whole >= Limit) return false;
+  } else {
+    // Exponents from SmallestWrittenExponent on give a shift of at most 43.
+    whole = mantissa >> -shift;
+    if (whole >= Limit) return false;
+    whole += (mantissa >> (-shift - 1)) & 1;  // the first bit of the fraction: a half or more
+  }
+  char digits[12];
+  char* end = digits + sizeof digits;
+  char* first = end;
+  do {
+    *--first = static_cast<char>('0' + whole % 10);
+    whole /= 10;
+  } while (whole != 0);
+  text.append(first, end);
+  return true;
+}
+
 }  // namespace
 
 // Works from the exact value's first twelve significant digits, truncated, then keeps at most
-// eleven of them, rounding at the next digit. Every half therefore rounds away from zero, 8.5 and
-// above included (8.5 gives 9); the old six-byte scaling, which fell a few units short in the
-// twelfth digit, gave the neighbour nearer to zero for most halves from 8.5 on.
+// eleven of them, rounding at the next digit (a magnitude below 10^11 takes a shorter way to the
+// same text). Every half therefore rounds away from zero, 8.5 and above included (8.5 gives 9);
+// the old six-byte scaling, which fell a few units short in the twelfth digit, gave the neighbour
+// nearer to zero for most halves from 8.5 on.
 std::string Real6ToText(const Real6& value, int width) {
   std::string text;
   if (SignBitSet(value)) text.push_back('-');
 
-  if (value.Bytes[0] != 0 && value.Bytes[0] < SmallestWrittenExponent) {
+  if (value.Bytes[0] == 0 || value.Bytes[0] < SmallestWrittenExponent) {
     text.push_back('0');
-  } else {
+  } else if (!SmallMagnitudeDigits(value, text)) {
     DecimalDigits decimal = FirstTwelveDigits(value);
     int exponent = decimal.Exponent;
     int kept = exponent + 1;
