@@ -38,14 +38,93 @@ void WriteLines(int list, std::string_view text, std::uint16_t check) {
   }
 }
 
+// The date key of an upload date: characters 7 and 8, "/", characters 1 to 6, cut to 8.
+ShortString<8> DateKeyOf(std::string_view uploadDate) {
+  char key[9];
+  std::string_view year = platform::PieceOf(uploadDate, 7, 2);
+  std::string_view monthAndDay = platform::PieceOf(uploadDate, 1, 6);
+  std::size_t length = 0;
+  for (char c : year) key[length++] = c;
+  key[length++] = '/';
+  for (char c : monthAndDay) key[length++] = c;
+  return ShortString<8>(std::string_view(key, length));
+}
+
+// A date key (at most 8 characters) with its century put before it as WidenedKey does, held in
+// place.
+struct WideKey {
+  char Chars[10];
+  std::size_t Length = 0;
+
+  WideKey() = default;
+  explicit WideKey(std::string_view key) {
+    if (key.size() >= 2 && IsDigit(key[0]) && IsDigit(key[1])) {
+      int year = (key[0] - '0') * 10 + (key[1] - '0');
+      std::memcpy(Chars, year >= 69 ? "19" : "20", 2);
+      Length = 2;
+    }
+    for (char c : key.substr(0, sizeof Chars - Length)) Chars[Length++] = c;
+  }
+  std::string_view View() const { return std::string_view(Chars, Length); }
+};
+
+bool AtOrAbove(const WideKey& key, const WideKey& bound) {
+  return !platform::TextLess(key.View(), bound.View());
+}
+
+// The masks that keep the first count bytes (0 to 12) of a file name read as two big-endian
+// numbers: bytes 1 to 8, and bytes 9 to 12.
+struct NameMasks {
+  std::uint64_t High[13];
+  std::uint32_t Low[13];
+};
+
+constexpr NameMasks MakeNameMasks() {
+  NameMasks masks{};
+  for (int count = 0; count <= 12; ++count) {
+    int high = std::min(count, 8);
+    int low = std::max(count - 8, 0);
+    masks.High[count] = high == 0 ? 0 : ~std::uint64_t{0} << (64 - 8 * high);
+    masks.Low[count] = low == 0 ? 0 : ~std::uint32_t{0} << (32 - 8 * low);
+  }
+  return masks;
+}
+
+constexpr NameMasks NameMask = MakeNameMasks();
+
+// ShortString comparison of two file names (<0, 0, >0), without a call into the library: the
+// names' first bytes as big-endian numbers, the bytes from the shorter length on cleared, order
+// as the first byte in which they differ; equal numbers leave the lengths to decide, a proper
+// prefix being the smaller.
+inline int CompareNames(const ShortString<12>& a, const ShortString<12>& b) {
+  const int lengthA = a.Size();
+  const int lengthB = b.Size();
+  const int common = std::min(lengthA, lengthB);
+  std::uint64_t highA;
+  std::uint64_t highB;
+  std::memcpy(&highA, a.Chars, sizeof highA);
+  std::memcpy(&highB, b.Chars, sizeof highB);
+  highA = __builtin_bswap64(highA) & NameMask.High[common];
+  highB = __builtin_bswap64(highB) & NameMask.High[common];
+  if (highA != highB) return highA < highB ? -1 : 1;
+  std::uint32_t lowA;
+  std::uint32_t lowB;
+  std::memcpy(&lowA, a.Chars + 8, sizeof lowA);
+  std::memcpy(&lowB, b.Chars + 8, sizeof lowB);
+  lowA = __builtin_bswap32(lowA) & NameMask.Low[common];
+  lowB = __builtin_bswap32(lowB) & NameMask.Low[common];
+  if (lowA != lowB) return lowA < lowB ? -1 : 1;
+  return lengthA - lengthB;
+}
+
+// An area in one number that orders as its ShortString: 0 for the empty area, else 1 + the byte.
+unsigned AreaOrder(const ShortString<1>& area) {
+  return area.Size() == 0 ? 0 : 1 + static_cast<std::uint8_t>(area.Chars[0]);
+}
+
 }  // namespace
 
-std::string DateKey(std::string_view uploadDate) {
-  std::string key = platform::JoinText(platform::JoinText(platform::PieceOf(uploadDate, 7, 2), "/"),
-                                       platform::PieceOf(uploadDate, 1, 6));
-  if (key.size() > 8) key.resize(8);
-  return key;
-}
+std::string DateKey(std::string_view uploadDate) { return DateKeyOf(uploadDate).Text(); }
 
 std::string WidenedKey(std::string_view key) {
   if (key.size() < 2 || !IsDigit(key[0]) || !IsDigit(key[1])) return std::string(key);
@@ -54,7 +133,7 @@ std::string WidenedKey(std::string_view key) {
 }
 
 bool KeyAtOrAbove(std::string_view key, std::string_view bound) {
-  return !platform::TextLess(WidenedKey(key), WidenedKey(bound));
+  return AtOrAbove(WideKey(key.substr(0, 8)), WideKey(bound.substr(0, 8)));
 }
 
 void AppendEntry(std::string& out, const FileInfoRecord& record, std::string_view passwordMark,
@@ -113,9 +192,10 @@ void InputRecords() {
 bool RecordLess(const void* first, const void* second) {
   const auto* a = static_cast<const FileInfoRecord*>(first);
   const auto* b = static_cast<const FileInfoRecord*>(second);
-  int areaOrder = platform::CompareText(a->Area.View(), b->Area.View());
-  if (areaOrder != 0) return areaOrder < 0;
-  return platform::TextLess(a->FileName.View(), b->FileName.View());
+  unsigned areaA = AreaOrder(a->Area);
+  unsigned areaB = AreaOrder(b->Area);
+  if (areaA != areaB) return areaA < areaB;
+  return CompareNames(a->FileName, b->FileName) < 0;
 }
 
 void WriteLists() {
@@ -124,8 +204,12 @@ void WriteLists() {
   CheckIo(WriterSegment, 0x0020);
   LastArea.Assign(" ");
   const bool threeLines = Options.NumberOfLines.View() == "3";
+  // The lists' lower bounds do not change while they are written: widened once.
+  WideKey bounds[ListCount + 1];
+  for (int i = FirstList; i <= ListCount; ++i) bounds[i] = WideKey(SinceDates[i].View());
   FileInfoRecord record;
-  std::string text;
+  std::string header;
+  std::string entry;
   // SortDone is asked before each record is taken, so an empty sort writes nothing.
   while (!sortengine::SortDone()) {
     sortengine::GetItem(&record);
@@ -137,19 +221,25 @@ void WriteLists() {
     CheckIo(WriterSegment, 0x0021);
     if (record.Status.Unsigned() != 0) continue;
     PasswordMark.Assign(record.PasswordFlag == 1 ? "****" : "    ");
-    SinceDates[0].Assign(DateKey(record.UploadDate.View()));
+    SinceDates[0] = DateKeyOf(record.UploadDate.View());
+    // An excluded area is excluded from every list.
+    if (platform::FindText(record.Area.View(), Options.NoListAreas.View()) > 0) continue;
+    const WideKey key(SinceDates[0].View());
+    bool entryFormed = false;  // the entry's text is the same in every list that takes it
     for (int i = FirstList; i <= ListCount; ++i) {
-      if (!KeyAtOrAbove(SinceDates[0].View(), SinceDates[i].View())) continue;
-      if (platform::FindText(record.Area.View(), Options.NoListAreas.View()) > 0) continue;
+      if (!AtOrAbove(key, bounds[i])) continue;
       if (record.Area.View() != LastArea.View()) {
-        text.clear();
-        AppendAreaHeader(text, record, Board);
-        for (int list = FirstList; list <= ListCount; ++list) WriteLines(list, text, 0x0022);
+        header.clear();
+        AppendAreaHeader(header, record, Board);
+        for (int list = FirstList; list <= ListCount; ++list) WriteLines(list, header, 0x0022);
         LastArea.Assign(record.Area.View());
       }
-      text.clear();
-      AppendEntry(text, record, PasswordMark.View(), threeLines);
-      WriteLines(i, text, 0x0023);
+      if (!entryFormed) {
+        entry.clear();
+        AppendEntry(entry, record, PasswordMark.View(), threeLines);
+        entryFormed = true;
+      }
+      WriteLines(i, entry, 0x0023);
     }
   }
 }

@@ -19,7 +19,8 @@ std::string DateKey(std::string_view uploadDate);
 // A two-digit-year key with its century put before it (69 to 99: 19, 00 to 68: 20), so keys of
 // both centuries compare in date order. Any other key is returned as it is.
 std::string WidenedKey(std::string_view key);
-// True when the key passes a list's lower bound: not less than it, both widened.
+// True when the key passes a list's lower bound: not less than it, both widened. Both are date
+// keys of at most 8 characters (a longer text counts with its first 8).
 bool KeyAtOrAbove(std::string_view key, std::string_view bound);
 
 // The text of an entry and of an area header, each line followed by CR LF.
