@@ -1,16 +1,139 @@
-// The memory budget: a counter of bytes still free, checked by every allocation.
+// The memory budget: a counter of bytes still free, checked by every allocation, and the region of
+// address space that the blocks are cut from.
+//
+// The first block taken while no region exists reserves one region as large as the budget then
+// free (the sort engine takes all its blocks at once, the first when the whole budget is free);
+// each block is the next piece of it. Reserved pages cost nothing until they are written, so a
+// budget of 8 MiB in 130 blocks costs only the pages that the items fill, and no allocator keeps
+// a header in each block. When the last block is released the region goes back to the system
+// (unless KeepReleasedMemory), as the memory of a finished run would. A block that does not fit in
+// the region comes from the C heap.
 #include "platform/memory.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 
 #include "platform/process.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ROSTER_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ROSTER_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#ifdef ROSTER_ADDRESS_SANITIZER
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace platform {
 namespace {
 
 constexpr int FailureHeapOverflow = 203;
 
+// Every block starts on a 64-byte boundary and is followed by at least 64 bytes that belong to no
+// block; under AddressSanitizer everything outside the blocks is poisoned, so a write past a
+// block's end is caught as it would be with the C heap.
+constexpr std::size_t BlockAlignment = 64;
+constexpr std::size_t GuardBytes = 64;
+// Room for the alignment and guards of this many blocks on top of the budget (the sort takes at
+// most 130 with the default budget).
+constexpr std::size_t BlocksAllowedFor = 512;
+
 std::int32_t budgetFree = DefaultMemoryBudget;
+bool keepReleased = false;
+
+struct Region {
+  std::uint8_t* Base = nullptr;
+  std::size_t Size = 0;  // bytes reserved
+  std::size_t Top = 0;   // bytes from Base up to the end of the last block taken
+  int LiveBlocks = 0;
+};
+Region region;
+
+void Poison(const void* at, std::size_t bytes) {
+#ifdef ROSTER_ADDRESS_SANITIZER
+  ASAN_POISON_MEMORY_REGION(at, bytes);
+#else
+  (void)at;
+  (void)bytes;
+#endif
+}
+
+void Unpoison(const void* at, std::size_t bytes) {
+#ifdef ROSTER_ADDRESS_SANITIZER
+  ASAN_UNPOISON_MEMORY_REGION(at, bytes);
+#else
+  (void)at;
+  (void)bytes;
+#endif
+}
+
+std::size_t RoundUp(std::size_t bytes, std::size_t unit) {
+  return (bytes + unit - 1) / unit * unit;
+}
+
+// The bytes of the region that a block of this size occupies, its guard included.
+std::size_t Footprint(std::int32_t bytes) {
+  return RoundUp(static_cast<std::size_t>(bytes) + GuardBytes, BlockAlignment);
+}
+
+std::size_t ReserveFor(std::int32_t budget) {
+  std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  return RoundUp(
+      static_cast<std::size_t>(budget) + BlocksAllowedFor * (BlockAlignment + GuardBytes), page);
+}
+
+void DropRegion() {
+  if (region.Base == nullptr) return;
+  Unpoison(region.Base, region.Size);
+  ::munmap(region.Base, region.Size);
+  region = Region{};
+}
+
+bool InRegion(const void* block) {
+  const auto* at = static_cast<const std::uint8_t*>(block);
+  return region.Base != nullptr && at >= region.Base && at < region.Base + region.Size;
+}
+
+// The next piece of the region, or nullptr when it has no room (or none can be reserved).
+void* TakeFromRegion(std::int32_t bytes) {
+  std::size_t wanted = ReserveFor(budgetFree);
+  if (region.Base != nullptr && region.LiveBlocks == 0 && region.Size < wanted) DropRegion();
+  if (region.Base == nullptr) {
+    void* base = ::mmap(nullptr, wanted, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (base == MAP_FAILED) return nullptr;
+    region.Base = static_cast<std::uint8_t*>(base);
+    region.Size = wanted;
+    Poison(region.Base, region.Size);
+  }
+  std::size_t footprint = Footprint(bytes);
+  if (footprint > region.Size - region.Top) return nullptr;
+  std::uint8_t* block = region.Base + region.Top;
+  region.Top += footprint;
+  ++region.LiveBlocks;
+  Unpoison(block, static_cast<std::size_t>(bytes));
+  return block;
+}
+
+void ReturnToRegion(void* block, std::int32_t bytes) {
+  auto* at = static_cast<std::uint8_t*>(block);
+  Poison(at, static_cast<std::size_t>(bytes));
+  --region.LiveBlocks;
+  // The last block taken gives its room back at once; any other waits until all are released.
+  if (at + Footprint(bytes) == region.Base + region.Top)
+    region.Top = static_cast<std::size_t>(at - region.Base);
+  if (region.LiveBlocks == 0) {
+    region.Top = 0;
+    if (!keepReleased) DropRegion();
+  }
+}
 
 }  // namespace
 
@@ -22,7 +145,8 @@ std::int32_t LargestFreeBlock() { return budgetFree; }
 
 void* AllocateBlock(std::int32_t bytes) {
   if (bytes < 0 || bytes > budgetFree) ExitRun(FailureHeapOverflow);
-  void* block = std::malloc(bytes == 0 ? 1 : static_cast<std::size_t>(bytes));
+  void* block = TakeFromRegion(bytes);
+  if (block == nullptr) block = std::malloc(bytes == 0 ? 1 : static_cast<std::size_t>(bytes));
   if (block == nullptr) ExitRun(FailureHeapOverflow);
   budgetFree -= bytes;
   return block;
@@ -30,8 +154,17 @@ void* AllocateBlock(std::int32_t bytes) {
 
 void ReleaseBlock(void* block, std::int32_t bytes) {
   if (block == nullptr) return;
-  std::free(block);
+  if (InRegion(block)) {
+    ReturnToRegion(block, bytes);
+  } else {
+    std::free(block);
+  }
   budgetFree += bytes;
+}
+
+void KeepReleasedMemory(bool keep) {
+  keepReleased = keep;
+  if (!keep && region.Base != nullptr && region.LiveBlocks == 0) DropRegion();
 }
 
 }  // namespace platform

@@ -19,4 +19,9 @@ std::int32_t LargestFreeBlock();
 void* AllocateBlock(std::int32_t bytes);
 void ReleaseBlock(void* block, std::int32_t bytes);
 
+// Off by default: when the last block is released, its memory goes back to the system, and the
+// next allocation starts from fresh pages, as every run does. On: the memory stays for the next
+// allocations (for benchmarks that measure sorts on memory already in use).
+void KeepReleasedMemory(bool keep);
+
 }  // namespace platform

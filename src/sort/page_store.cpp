@@ -18,7 +18,9 @@ alignas(64) const std::uint8_t ZeroPage[MaxPageBytes] = {};
 
 // Points the page map at buffer b for page p (or at none, b = -1), for pages the map covers.
 void MapPage(std::int32_t p, std::int32_t b) {
-  if (p >= -1 && p < MappedPages) Engine.BufferOfPage[p + 1] = b;
+  if (p < -1 || p >= MappedPages) return;
+  Engine.BufferOfPage[p + 1] = b + 1;
+  if (b >= 0 && p + 2 > Engine.MapEntriesUsed) Engine.MapEntriesUsed = p + 2;
 }
 
 }  // namespace
@@ -32,7 +34,8 @@ void SetItemsPerPage(std::int32_t itemsPerPage) {
 }
 
 void ResetPageStore() {
-  std::fill(std::begin(Engine.BufferOfPage), std::end(Engine.BufferOfPage), -1);
+  std::fill(Engine.BufferOfPage, Engine.BufferOfPage + Engine.MapEntriesUsed, 0);
+  Engine.MapEntriesUsed = 0;
   for (std::int32_t b = 0; b < Engine.BufferCount; ++b) {
     Engine.BufferPage[b] = b;
     Engine.BufferDirty[b] = 0;

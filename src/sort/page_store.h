@@ -44,9 +44,12 @@ struct EngineState {
   platform::RecordFile WorkFile;
   bool WorkFileOpen = false;
 
-  // The inverse of BufferPage: for page p, BufferOfPage[p + 1] is the buffer that holds it, or -1.
-  // A page is in at most one buffer, so this is the lowest-index search in one step.
+  // The inverse of BufferPage: for page p, BufferOfPage[p + 1] is 1 + the buffer that holds it,
+  // or 0 when none does. A page is in at most one buffer, so this is the lowest-index search in
+  // one step. The table starts all 0 (no page held), and entries from MapEntriesUsed on stay 0, so
+  // a new sort clears only the entries that the last one used.
   std::int32_t BufferOfPage[MappedPages + 1] = {};
+  std::int32_t MapEntriesUsed = 0;
   // ceil(2^32 / ItemsPerPage): k div ItemsPerPage for 0 <= k < 2^17 as a multiply and a shift.
   std::uint64_t PageReciprocal = 1ull << 32;
 
@@ -72,7 +75,7 @@ inline std::int32_t PageOf(std::int32_t k) {
 }
 
 // The buffer that holds page p (-1 <= p < MappedPages), or -1 when none does.
-inline std::int32_t BufferHolding(std::int32_t p) { return Engine.BufferOfPage[p + 1]; }
+inline std::int32_t BufferHolding(std::int32_t p) { return Engine.BufferOfPage[p + 1] - 1; }
 
 // Sets ItemsPerPage and the reciprocal that PageOf uses with it.
 void SetItemsPerPage(std::int32_t itemsPerPage);
@@ -117,8 +120,8 @@ inline std::uint8_t* FetchItem(std::int32_t k, std::int32_t keep1, std::int32_t 
 void WritePage(std::int32_t p, const std::uint8_t* buffer);
 void ReadPage(std::int32_t p, std::uint8_t* buffer);
 
-// Input placement (the last step of PutItem): stores the item as item ItemCount and counts it; creates
-// the work file at the first item of page BufferCount (SortError 12 if that fails).
+// Input placement (the last step of PutItem): stores the item as item ItemCount and counts it;
+// creates the work file at the first item of page BufferCount (SortError 12 if that fails).
 void PlaceItem(const void* item);
 
 // Removal: closes and erases the work file when this sort created it.

@@ -73,11 +73,31 @@ inline void StepDown(ScanItem& scan) {
   }
 }
 
+// The exchange of two items of itemSize bytes through SwapBuffer: the first item to SwapBuffer,
+// the second to the first, SwapBuffer to the second. It is done a piece of 16 bytes at a time
+// (bytes k to k + 15 of all three copies, then the next piece), which leaves every byte where the
+// three whole copies leave it, SwapBuffer holding the first item, without a call into the library
+// for each copy.
+inline void ExchangeThroughSwapBuffer(std::uint8_t* first, std::uint8_t* second,
+                                      std::size_t itemSize) {
+  std::uint8_t* swap = Engine.SwapBuffer;
+  constexpr std::size_t Piece = 16;
+  std::size_t k = 0;
+  for (; k + Piece <= itemSize; k += Piece) {
+    std::memcpy(swap + k, first + k, Piece);
+    std::memcpy(first + k, second + k, Piece);
+    std::memcpy(second + k, swap + k, Piece);
+  }
+  for (; k < itemSize; ++k) {
+    swap[k] = first[k];
+    first[k] = second[k];
+    second[k] = swap[k];
+  }
+}
+
 // SwapItems for two items whose addresses and buffers are known.
 inline void SwapScanItems(const ScanItem& first, const ScanItem& second, std::size_t itemSize) {
-  std::memcpy(Engine.SwapBuffer, first.Item, itemSize);
-  std::memcpy(first.Item, second.Item, itemSize);
-  std::memcpy(second.Item, Engine.SwapBuffer, itemSize);
+  ExchangeThroughSwapBuffer(first.Item, second.Item, itemSize);
   Engine.BufferDirty[first.Buffer] = 1;
   Engine.BufferDirty[second.Buffer] = 1;
 }
@@ -150,10 +170,7 @@ void SwapItems(std::int32_t i, std::int32_t j) {
   std::int32_t bj = BufferHolding(pj);
   std::uint8_t* ai = Engine.PageBuffer[bi] + (i - pi * Engine.ItemsPerPage) * Engine.ItemSize;
   std::uint8_t* aj = Engine.PageBuffer[bj] + (j - pj * Engine.ItemsPerPage) * Engine.ItemSize;
-  const std::size_t itemSize = static_cast<std::size_t>(Engine.ItemSize);
-  std::memcpy(Engine.SwapBuffer, ai, itemSize);
-  std::memcpy(ai, aj, itemSize);
-  std::memcpy(aj, Engine.SwapBuffer, itemSize);
+  ExchangeThroughSwapBuffer(ai, aj, static_cast<std::size_t>(Engine.ItemSize));
   Engine.BufferDirty[bi] = 1;
   Engine.BufferDirty[bj] = 1;
 }
