@@ -72,5 +72,79 @@ TEST(ConsoleTest, AFailedScreenWriteLeavesItsFailurePending) {
   EXPECT_EQ(ConsoleCapture(), "one");
 }
 
+// A clock that moves on by a fixed step at every reading (the counter reads it once a value).
+long long clockReading = 0;
+long long clockStep = 0;
+long long SteppingClock() { return clockReading += clockStep; }
+
+class TerminalCounterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    clockReading = 0;
+    clockStep = 0;
+    SetConsoleClock(SteppingClock);
+    StartConsoleCaptured(ConsoleMode::Terminal);
+  }
+  void TearDown() override { SetConsoleClock(nullptr); }
+};
+
+std::string CounterDraw(int value) { return "\x1b[13;48H" + std::to_string(value); }
+
+TEST_F(TerminalCounterTest, EveryEighthValueIsDrawnAndTheLastBeforeTheNextText) {
+  for (int i = 1; i <= 100; ++i) WriteScreenCounterAt(48, 13, std::to_string(i));
+  std::string expected;
+  for (int i = 1; i <= 97; i += 8) expected += CounterDraw(i);
+  EXPECT_EQ(ConsoleCapture(), expected);
+  GotoXY(48, 13);
+  WriteScreenLine("Finished!");
+  EXPECT_EQ(ConsoleCapture(), expected + CounterDraw(100) + "\x1b[13;48HFinished!\r\n");
+}
+
+TEST_F(TerminalCounterTest, AtLeastTenDrawsASecond) {
+  clockStep = 60'000'000;  // a value every 60 ms: drawn once 100 ms have passed since the last
+  for (int i = 1; i <= 10; ++i) WriteScreenCounterAt(48, 13, std::to_string(i));
+  FinishConsole();
+  EXPECT_EQ(ConsoleCapture(), CounterDraw(1) + CounterDraw(3) + CounterDraw(5) + CounterDraw(7) +
+                                  CounterDraw(9) + CounterDraw(10));
+}
+
+TEST_F(TerminalCounterTest, TheHeldValueIsDrawnOnceWhenTheConsoleIsFinished) {
+  for (int i = 1; i <= 3; ++i) WriteScreenCounterAt(48, 13, std::to_string(i));
+  EXPECT_EQ(ConsoleCapture(), CounterDraw(1));
+  FinishConsole();
+  FinishConsole();
+  EXPECT_EQ(ConsoleCapture(), CounterDraw(1) + CounterDraw(3));
+}
+
+TEST_F(TerminalCounterTest, AValueHeldForAnotherPlaceIsDrawnFirst) {
+  WriteScreenCounterAt(48, 13, "1");
+  WriteScreenCounterAt(48, 13, "2");
+  WriteScreenCounterAt(10, 5, "7");
+  WriteScreen("!");
+  EXPECT_EQ(ConsoleCapture(), CounterDraw(1) + CounterDraw(2) + "\x1b[5;10H7!");
+}
+
+TEST_F(TerminalCounterTest, TheBreakComesAfterTheHeldValueAtTheCountersPlace) {
+  WriteScreenCounterAt(48, 13, "1");
+  WriteScreenCounterAt(48, 13, "2");
+  RaiseBreak();
+  try {
+    WriteScreenCounterAt(48, 13, "3");
+    FAIL() << "the break did not end the run";
+  } catch (const RunEnded& ended) {
+    EXPECT_EQ(ended.ExitCode, 255);
+  }
+  EXPECT_EQ(ConsoleCapture(), CounterDraw(1) + CounterDraw(2) + "\x1b[13;48H^C\r\n");
+}
+
+TEST(ConsoleTest, OffATerminalTheCounterAtItsPlaceIsWrittenOnceWithItsLastValue) {
+  StartConsoleCaptured(ConsoleMode::PlainLines);
+  WriteScreen("Writing record number:");
+  for (int i = 1; i <= 500; ++i) WriteScreenCounterAt(48, 13, std::to_string(i));
+  GotoXY(48, 13);
+  WriteScreenLine("Finished!");
+  EXPECT_EQ(ConsoleCapture(), "Writing record number:\n500\nFinished!\n");
+}
+
 }  // namespace
 }  // namespace platform

@@ -216,8 +216,7 @@ void WriteLists() {
     // After a failed page transfer the record in hand is whatever the buffer held: not listed.
     if (sortengine::SortResult() != sortengine::SortOk) break;
     ++RecordNumber;
-    platform::GotoXY(48, 13);
-    platform::WriteScreenCounter(platform::IntText(RecordNumber));
+    platform::WriteScreenCounterAt(48, 13, platform::IntText(RecordNumber));
     CheckIo(WriterSegment, 0x0021);
     if (record.Status.Unsigned() != 0) continue;
     PasswordMark.Assign(record.PasswordFlag == 1 ? "****" : "    ");

@@ -1,7 +1,8 @@
-// The 80 x 25 text screen. On a terminal: clear, cursor placement and text shown at once. When
-// standard output is not a terminal, no escape sequence is written: every screen text becomes a
-// plain line in the order it appears, and a running counter is written once, with its last value.
-// Also the keyboard break: Ctrl-C sets a flag that the next screen write acts on.
+// The 80 x 25 text screen. On a terminal: clear, cursor placement and text shown at once, and a
+// running counter drawn for every eighth value and at least ten times a second. When standard
+// output is not a terminal, no escape sequence is written: every screen text becomes a plain line
+// in the order it appears, and a running counter is written once, with its last value. Also the
+// keyboard break: Ctrl-C sets a flag that the next screen write acts on.
 #pragma once
 
 #include <string>
@@ -28,8 +29,20 @@ void WriteScreenLine(std::string_view text);
 // Writes a running counter at the cursor. In plain-line mode only its last value is written, as
 // a line of its own, when the next other screen text comes or the console is finished.
 void WriteScreenCounter(std::string_view text);
-// Writes out whatever plain-line text is still held (a counter, a line not yet ended).
+// Places the cursor and writes a running counter there: GotoXY and WriteScreenCounter. On a
+// terminal, where every draw costs a write to the terminal, the first value and every eighth
+// after the last one drawn are drawn, and any value that comes 100 ms or more after the last draw
+// (at least ten draws a second while values keep coming). A value not drawn is held, and drawn
+// before any other screen output (and by FinishConsole), so the last value is always the one on
+// the screen.
+void WriteScreenCounterAt(int column, int row, std::string_view text);
+// Writes out whatever text is still held (a counter, a plain line not yet ended).
 void FinishConsole();
+
+// For tests: the clock by which the terminal's counter is timed, in nanoseconds (nullptr: the
+// system's monotonic clock).
+using ConsoleClock = long long (*)();
+void SetConsoleClock(ConsoleClock clock);
 
 // The keyboard break: true once Ctrl-C was pressed. The next screen write shows "^C" and a line
 // end and ends the run with exit code 255.
