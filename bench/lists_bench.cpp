@@ -1,0 +1,82 @@
+// The list texts: Real6ToText for the sizes of a real board, and the writing of one entry into a
+// list (its text formed and its lines put into the list's buffer, written out to /dev/null).
+#include "lists_bench.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "bench_records.h"
+#include "lister/board_files.h"
+#include "lister/list_writer.h"
+#include "platform/files.h"
+
+namespace bench {
+namespace {
+
+constexpr int SampleCount = 4096;  // records cycled through, so no one value is measured alone
+
+void Real6ToTextBenchmark(benchmark::State& state) {
+  const Records& records = RandomRecords(SampleCount);
+  std::size_t next = 0;
+  for (auto _ : state) {
+    std::string text = lister::Real6ToText(records[next].Size, 6);
+    benchmark::DoNotOptimize(text.data());
+    next = (next + 1) % records.size();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void AppendEntryBenchmark(benchmark::State& state) {
+  const Records& records = RandomRecords(SampleCount);
+  const bool threeLines = state.range(0) == 3;
+  std::string text;
+  std::size_t next = 0;
+  for (auto _ : state) {
+    text.clear();
+    lister::AppendEntry(text, records[next], "    ", threeLines);
+    benchmark::DoNotOptimize(text.data());
+    next = (next + 1) % records.size();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+// One entry as WriteLists writes it: formed, then line by line into the list's buffer.
+void WriteEntryBenchmark(benchmark::State& state) {
+  const Records& records = RandomRecords(SampleCount);
+  platform::TextFileOut list;
+  platform::CreateTextFile(list, "/dev/null");
+  if (platform::IoResult() != 0) {
+    state.SkipWithError("cannot open /dev/null");
+    return;
+  }
+  std::string text;
+  std::size_t next = 0;
+  for (auto _ : state) {
+    text.clear();
+    lister::AppendEntry(text, records[next], "    ", false);
+    std::string_view rest = text;
+    while (!rest.empty()) {
+      std::size_t end = rest.find("\r\n");
+      platform::WriteTextLine(list, rest.substr(0, end));
+      rest.remove_prefix(end + 2);
+    }
+    next = (next + 1) % records.size();
+  }
+  platform::CloseTextFile(list);
+  platform::IoResult();
+  state.SetItemsProcessed(state.iterations());
+}
+
+}  // namespace
+
+void RegisterListBenchmarks() {
+  benchmark::RegisterBenchmark("Real6ToText", Real6ToTextBenchmark);
+  benchmark::RegisterBenchmark("AppendEntry", AppendEntryBenchmark)
+      ->ArgName("lines")
+      ->Arg(2)
+      ->Arg(3);
+  benchmark::RegisterBenchmark("WriteEntry", WriteEntryBenchmark);
+}
+
+}  // namespace bench

@@ -1,0 +1,8 @@
+// The list-text benchmarks.
+#pragma once
+
+namespace bench {
+
+void RegisterListBenchmarks();
+
+}  // namespace bench
