@@ -654,44 +654,76 @@ TEST(ReliabilityTest, DamagedRecordsAreListedInMemoryAndThroughTheWorkFile) {
     EXPECT_NE(lists[0].find(name), std::string::npos) << name;
 }
 
-// The break: the real binary on a pseudo-terminal whose output the test does not read at first,
-// so that the run blocks on its screen writes part way through the record counter.
+// The break: the real binary on a pseudo-terminal whose buffer the test fills beforehand, all but
+// RunRoom bytes, so that the run blocks on a screen write once it has written that much: after its
+// opening screens (about 1.3 KB), part way through the record counter (about 48 KB for 30,000
+// records). Then comes the break, and the test reads everything.
 enum class BreakSource { Signal, TypedCtrlC };
+
+constexpr std::size_t RunRoom = 8192;
 
 struct InterruptedRun {
   int Status = 0;
-  std::string Screen;
+  std::string Screen;  // what the run wrote, without the filler
+  bool Blocked = false;
   bool TimedOut = false;
 };
 
+// The state letter of a process from /proc (R running, S sleeping, ...), or 0.
+char ProcessState(pid_t process) {
+  std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::size_t end = text.rfind(')');  // the state follows the command name in parentheses
+  return end != std::string::npos && end + 2 < text.size() ? text[end + 2] : '\0';
+}
+
 InterruptedRun InterruptOnTerminal(const BoardDirectory& board, BreakSource source) {
   using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
   InterruptedRun result;
   int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+  char slaveName[128] = {};
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0 ||
+      ::ptsname_r(master, slaveName, sizeof slaveName) != 0) {
     ADD_FAILURE() << "no pseudo-terminal: " << std::strerror(errno);
+    if (master >= 0) ::close(master);
     return result;
   }
-  char slaveName[128];
-  if (::ptsname_r(master, slaveName, sizeof slaveName) != 0) {
-    ADD_FAILURE() << "no pseudo-terminal name";
+  int filler = ::open(slaveName, O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (filler < 0) {
+    ADD_FAILURE() << "cannot open " << slaveName << ": " << std::strerror(errno);
     ::close(master);
     return result;
   }
+  termios mode{};
+  ::tcgetattr(filler, &mode);
+  ::cfmakeraw(&mode);
+  // Ctrl-C typed at the terminal raises SIGINT; nothing is echoed or thrown away.
+  mode.c_lflag |= ISIG | NOFLSH;
+  ::tcsetattr(filler, TCSANOW, &mode);
+  // Fill the terminal's buffer, then make room for RunRoom bytes.
+  std::size_t filled = 0;
+  const std::string block(256, '.');
+  for (ssize_t put; (put = ::write(filler, block.data(), block.size())) > 0;)
+    filled += static_cast<std::size_t>(put);
+  std::string skipped;
+  char buffer[4096];
+  while (skipped.size() < std::min(RunRoom, filled)) {
+    ssize_t got = ::read(master, buffer, std::min(sizeof buffer, RunRoom - skipped.size()));
+    if (got <= 0) break;
+    skipped.append(buffer, static_cast<std::size_t>(got));
+  }
+  std::size_t fillerLeft = filled - skipped.size();
+
   pid_t child = ::fork();
   if (child == 0) {
     ::setsid();
     int slave = ::open(slaveName, O_RDWR);  // the run's controlling terminal
     if (slave < 0) ::_exit(120);
-    termios mode{};
-    ::tcgetattr(slave, &mode);
-    ::cfmakeraw(&mode);
-    // Ctrl-C typed at the terminal raises SIGINT; nothing is echoed or thrown away.
-    mode.c_lflag |= ISIG | NOFLSH;
-    ::tcsetattr(slave, TCSANOW, &mode);
     ::dup2(slave, STDIN_FILENO);
     ::dup2(slave, STDOUT_FILENO);
     ::close(slave);
+    ::close(filler);
     ::close(master);
     if (::chdir(board.Path().c_str()) != 0) ::_exit(121);
     std::string binary = ROSTER_BINARY;
@@ -699,12 +731,11 @@ InterruptedRun InterruptOnTerminal(const BoardDirectory& board, BreakSource sour
     ::execv(binary.c_str(), argv);
     ::_exit(122);
   }
-  // The opening screens take well under 2 KB; more waiting means the counter is being drawn.
-  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
-  int waiting = 0;
-  while (waiting < 2048 && Clock::now() < deadline) {
-    ::usleep(1000);
-    if (::ioctl(master, FIONREAD, &waiting) != 0) waiting = 0;
+  // The run never sleeps but on a full terminal: sleeping in three readings 20 ms apart.
+  for (int sleeping = 0; sleeping < 3 && Clock::now() < deadline;) {
+    ::usleep(20000);
+    sleeping = ProcessState(child) == 'S' ? sleeping + 1 : 0;
+    result.Blocked = sleeping == 3;
   }
   if (source == BreakSource::Signal) {
     ::kill(child, SIGINT);
@@ -712,24 +743,27 @@ InterruptedRun InterruptOnTerminal(const BoardDirectory& board, BreakSource sour
     char ctrlC = 3;
     if (::write(master, &ctrlC, 1) != 1) ADD_FAILURE() << "could not type Ctrl-C";
   }
-  // Now read everything: the run gets on, and its next screen write acts on the break.
-  char buffer[4096];
+  // Read everything: the run gets on, and its next screen write acts on the break.
+  std::string received;
+  bool ended = false;
   while (Clock::now() < deadline) {
     pollfd ready{master, POLLIN, 0};
-    if (::poll(&ready, 1, 100) <= 0) {
-      if (::waitpid(child, &result.Status, WNOHANG) == child) break;
+    if (::poll(&ready, 1, 100) > 0) {
+      ssize_t got = ::read(master, buffer, sizeof buffer);
+      if (got > 0) received.append(buffer, static_cast<std::size_t>(got));
       continue;
     }
-    ssize_t got = ::read(master, buffer, sizeof buffer);
-    if (got <= 0) break;  // EIO: the run has ended and closed the terminal
-    result.Screen.append(buffer, static_cast<std::size_t>(got));
+    if (ended) break;  // nothing more came after the end
+    ended = ::waitpid(child, &result.Status, WNOHANG) == child;
   }
-  if (Clock::now() >= deadline) {
+  if (!ended) {
     result.TimedOut = true;
     ::kill(child, SIGKILL);
+    ::waitpid(child, &result.Status, 0);
   }
-  ::waitpid(child, &result.Status, 0);  // fails, keeping the status, when collected above
+  ::close(filler);
   ::close(master);
+  result.Screen = received.substr(std::min(fillerLeft, received.size()));
   return result;
 }
 
@@ -742,6 +776,7 @@ TEST(ReliabilityTest, CtrlCPartWayThroughALargeBoardEndsWith255AndTouchesNothing
     HostFiles before = SnapshotHostFiles(board);
     InterruptedRun run = InterruptOnTerminal(board, source);
     ASSERT_FALSE(run.TimedOut);
+    EXPECT_TRUE(run.Blocked);
     ASSERT_TRUE(WIFEXITED(run.Status)) << "ended by signal " << WTERMSIG(run.Status);
     EXPECT_EQ(WEXITSTATUS(run.Status), 255);
     EXPECT_NE(run.Screen.find("Writing record number:"), std::string::npos);
