@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/faults.h"
 #include "test_support.h"
@@ -107,6 +109,56 @@ TEST_F(FilesTest, TextLinesAreBufferedAndAFullDiskIs101) {
     CloseTextFile(full);
     EXPECT_EQ(IoResult(), FailureShortWrite);
   }
+}
+
+TEST_F(FilesTest, LinesTakenTogetherAreWrittenOutAfterTheSameLinesAsOneByOne) {
+  // Entries of three and four lines, some with a line end inside a field, run the buffer past its
+  // size several times; after every text both files have as many bytes on disk, and in the end
+  // the same bytes.
+  std::vector<std::string> texts;
+  for (int n = 0; n < 3000; ++n) {
+    std::string text =
+        "ENTRY" + std::to_string(n) + std::string(static_cast<std::size_t>(n % 70), 'x');
+    text += n % 7 == 0 ? "\r\nin a field\r\n" : "\r\n";
+    text += "Sz=  " + std::to_string(n) + "\r\n";
+    if (n % 3 == 0) text += "Uploaded by: somebody\r\n";
+    text += "\r\n";
+    texts.push_back(text);
+  }
+  TextFileOut single;
+  TextFileOut together;
+  CreateTextFile(single, "single.lst");
+  CreateTextFile(together, "together.lst");
+  ASSERT_EQ(IoResult(), 0);
+  std::uintmax_t onDisk = 0;
+  int writtenOut = 0;
+  for (const std::string& text : texts) {
+    std::string_view rest = text;
+    while (!rest.empty()) {
+      std::size_t end = rest.find("\r\n");
+      WriteTextLine(single, rest.substr(0, end));
+      rest.remove_prefix(end + 2);
+    }
+    WriteTextLines(together, text);
+    ASSERT_EQ(std::filesystem::file_size("together.lst"), std::filesystem::file_size("single.lst"));
+    if (std::filesystem::file_size("single.lst") != onDisk) ++writtenOut;
+    onDisk = std::filesystem::file_size("single.lst");
+  }
+  EXPECT_GE(writtenOut, 3);
+  CloseTextFile(single);
+  CloseTextFile(together);
+  ASSERT_EQ(IoResult(), 0);
+  EXPECT_EQ(board_.Read("together.lst"), board_.Read("single.lst"));
+
+  // A last piece without a line end is a line of its own; a pending result leaves all out.
+  TextFileOut list;
+  CreateTextFile(list, "all.lst");
+  WriteTextLines(list, "one\r\ntwo");
+  SetIoResult(FailureShortWrite);
+  WriteTextLines(list, "three\r\n");
+  EXPECT_EQ(IoResult(), FailureShortWrite);
+  CloseTextFile(list);
+  EXPECT_EQ(board_.Read("all.lst"), "one\r\ntwo\r\n");
 }
 
 TEST_F(FilesTest, InjectedFaultsOnRecordTransfers) {

@@ -3,6 +3,7 @@
 #include "lister/board_files.h"
 
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 namespace lister {
@@ -92,20 +93,21 @@ DecimalDigits FirstTwelveDigits(const Real6& value) {
 // The digits of a magnitude whose whole part is below 10^11 (every file size in practice), from
 // its binary form: the whole part, plus one when the fraction is a half or more. The digit path
 // below gives the same: with at most eleven whole digits all are kept, and the first digit after
-// them, the first of the fraction, decides the rounding. False for a larger magnitude.
-bool SmallMagnitudeDigits(const Real6& value, std::string& text) {
+// them, the first of the fraction, decides the rounding. Returns the digits written into text, or
+// 0 for a larger magnitude.
+int SmallMagnitudeDigits(const Real6& value, char* text) {
   const int shift = value.Bytes[0] - ExactShift;
   const std::uint64_t mantissa = FullMantissa(value);
   constexpr std::uint64_t Limit = 100000000000;  // 10^11
   std::uint64_t whole;
   if (shift >= 0) {
-    if (shift > 23) return false;  // at least 2^62
+    if (shift > 23) return 0;  // at least 2^62
     whole = mantissa << shift;
-    if (whole >= Limit) return false;
+    if (whole >= Limit) return 0;
   } else {
     // Exponents from SmallestWrittenExponent on give a shift of at most 43.
     whole = mantissa >> -shift;
-    if (whole >= Limit) return false;
+    if (whole >= Limit) return 0;
     whole += (mantissa >> (-shift - 1)) & 1;  // the first bit of the fraction: a half or more
   }
   char digits[12];
@@ -115,8 +117,9 @@ bool SmallMagnitudeDigits(const Real6& value, std::string& text) {
     *--first = static_cast<char>('0' + whole % 10);
     whole /= 10;
   } while (whole != 0);
-  text.append(first, end);
-  return true;
+  const int count = static_cast<int>(end - first);
+  std::memcpy(text, first, static_cast<std::size_t>(count));
+  return count;
 }
 
 }  // namespace
@@ -126,45 +129,56 @@ bool SmallMagnitudeDigits(const Real6& value, std::string& text) {
 // same text). Every half therefore rounds away from zero, 8.5 and above included (8.5 gives 9);
 // the old six-byte scaling, which fell a few units short in the twelfth digit, gave the neighbour
 // nearer to zero for most halves from 8.5 on.
-std::string Real6ToText(const Real6& value, int width) {
-  std::string text;
-  if (SignBitSet(value)) text.push_back('-');
+int Real6Text(const Real6& value, char* text) {
+  int length = 0;
+  if (SignBitSet(value)) text[length++] = '-';
 
   if (value.Bytes[0] == 0 || value.Bytes[0] < SmallestWrittenExponent) {
-    text.push_back('0');
-  } else if (!SmallMagnitudeDigits(value, text)) {
-    DecimalDigits decimal = FirstTwelveDigits(value);
-    int exponent = decimal.Exponent;
-    int kept = exponent + 1;
-    if (kept > MostKeptDigits) kept = MostKeptDigits;
-    std::string digits;
-    if (kept >= 0) {
-      digits.assign(decimal.Digits, static_cast<std::size_t>(kept));
-      if (decimal.Digits[kept] >= '5') {
-        int place = kept - 1;
-        while (place >= 0 && digits[static_cast<std::size_t>(place)] == '9') {
-          digits[static_cast<std::size_t>(place)] = '0';
-          --place;
-        }
-        if (place >= 0) {
-          ++digits[static_cast<std::size_t>(place)];
-        } else {
-          digits = "1";
-          ++exponent;
-        }
+    text[length++] = '0';
+    return length;
+  }
+  const int small = SmallMagnitudeDigits(value, text + length);
+  if (small > 0) return length + small;
+
+  DecimalDigits decimal = FirstTwelveDigits(value);
+  int exponent = decimal.Exponent;
+  int kept = exponent + 1;
+  if (kept > MostKeptDigits) kept = MostKeptDigits;
+  std::string digits;
+  if (kept >= 0) {
+    digits.assign(decimal.Digits, static_cast<std::size_t>(kept));
+    if (decimal.Digits[kept] >= '5') {
+      int place = kept - 1;
+      while (place >= 0 && digits[static_cast<std::size_t>(place)] == '9') {
+        digits[static_cast<std::size_t>(place)] = '0';
+        --place;
+      }
+      if (place >= 0) {
+        ++digits[static_cast<std::size_t>(place)];
+      } else {
+        digits = "1";
+        ++exponent;
       }
     }
-    if (exponent < 0) {
-      text.push_back('0');
-    } else {
-      std::size_t written = static_cast<std::size_t>(exponent) + 1;
-      text += digits;
-      text.append(written - digits.size(), '0');
-    }
   }
+  if (exponent < 0) {
+    text[length++] = '0';
+  } else {
+    // At most 39 digits: the largest Real6 is below 2 x 10^38.
+    std::size_t written = static_cast<std::size_t>(exponent) + 1;
+    digits.append(written - digits.size(), '0');
+    std::memcpy(text + length, digits.data(), digits.size());
+    length += static_cast<int>(digits.size());
+  }
+  return length;
+}
 
+std::string Real6ToText(const Real6& value, int width) {
+  char text[Real6TextCapacity];
+  const int length = Real6Text(value, text);
   std::string field;
-  platform::AppendTextWithWidth(field, text, width);
+  platform::AppendTextWithWidth(field, std::string_view(text, static_cast<std::size_t>(length)),
+                                width);
   return field;
 }
 

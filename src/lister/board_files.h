@@ -63,6 +63,11 @@ constexpr int BoardConfigSize = 5319;
 // The value as a whole number, right-aligned in width columns (a longer text is written whole).
 std::string Real6ToText(const Real6& value, int width);
 
+// The same text without the width, written into text (room for Real6TextCapacity characters);
+// returns its length.
+constexpr int Real6TextCapacity = 48;
+int Real6Text(const Real6& value, char* text);
+
 // The Real6 nearest to value (exact for every whole number up to 2^40 - 1). Used to build boards.
 Real6 Real6FromDouble(double value);
 

@@ -420,6 +420,24 @@ void WriteTextLine(TextFileOut& file, std::string_view text) {
   if (file.Buffer.size() >= TextBufferSize) FlushTextFile(file);
 }
 
+void WriteTextLines(TextFileOut& file, std::string_view text) {
+  // A text that leaves the buffer below its size is taken whole: no line of it could write the
+  // buffer out. Else line by line, so that the buffer is written out after the same lines.
+  constexpr std::string_view LineEnd = "\r\n";
+  if (pendingResult == 0 && file.Descriptor >= 0 && text.size() >= LineEnd.size() &&
+      text.substr(text.size() - LineEnd.size()) == LineEnd &&
+      file.Buffer.size() + text.size() < TextBufferSize) {
+    file.Buffer.append(text);
+    return;
+  }
+  while (!text.empty()) {
+    std::size_t end = text.find(LineEnd);
+    WriteTextLine(file, text.substr(0, end));
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + LineEnd.size());
+  }
+}
+
 void CloseTextFile(TextFileOut& file) {
   FlushTextFile(file);
   if (pendingResult != 0) return;

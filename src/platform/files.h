@@ -78,6 +78,10 @@ struct TextFileOut {
 
 void CreateTextFile(TextFileOut& file, std::string_view name);
 void WriteTextLine(TextFileOut& file, std::string_view text);
+// WriteTextLine for each line of text, a line ending at each CR LF (a last piece without one is a
+// line too); the buffer is written out after the same lines as by single lines. Once a result is
+// pending the rest is left out, as it would be line by line.
+void WriteTextLines(TextFileOut& file, std::string_view text);
 void FlushTextFile(TextFileOut& file);  // writes out the buffer
 void CloseTextFile(TextFileOut& file);  // writes out the buffer, then closes
 
