@@ -41,7 +41,7 @@ void AppendEntryBenchmark(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
-// One entry as WriteLists writes it: formed, then line by line into the list's buffer.
+// One entry as WriteLists writes it: formed, then its lines into the list's buffer.
 void WriteEntryBenchmark(benchmark::State& state) {
   const Records& records = RandomRecords(SampleCount);
   platform::TextFileOut list;
@@ -55,12 +55,7 @@ void WriteEntryBenchmark(benchmark::State& state) {
   for (auto _ : state) {
     text.clear();
     lister::AppendEntry(text, records[next], "    ", false);
-    std::string_view rest = text;
-    while (!rest.empty()) {
-      std::size_t end = rest.find("\r\n");
-      platform::WriteTextLine(list, rest.substr(0, end));
-      rest.remove_prefix(end + 2);
-    }
+    platform::WriteTextLines(list, text);
     next = (next + 1) % records.size();
   }
   platform::CloseTextFile(list);
