@@ -1,6 +1,6 @@
 // The benchmark program: runs the benchmarks in a temporary directory (the sort's work file goes
-// there), then sets every RunSort beside the std::sort of the same items and memory kind and
-// prints the ratios against the targets, with the page traffic of the work file.
+// there), then prints for every sort case RunSort's time beside std::sort's on the same items,
+// their ratio against its target, and the page traffic of the work file.
 //
 //   build-bench/bench/roster_bench [--benchmark_filter=REGEX] [--benchmark_repetitions=N] ...
 #include <benchmark/benchmark.h>
@@ -23,7 +23,6 @@ constexpr double InMemoryTarget = 2.0;   // RunSort / std::sort, no work file
 constexpr double WorkFileTarget = 10.0;  // RunSort / std::sort, the 600,000-byte budget
 
 struct Measured {
-  double Milliseconds = 0;
   benchmark::UserCounters Counters;
   bool FromMedian = false;
 };
@@ -40,11 +39,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
       if (run.run_type == Run::RT_Aggregate && !median) continue;
       Measured& measured = results_[run.run_name.function_name];
       if (measured.FromMedian && !median) continue;
-      double milliseconds = run.GetAdjustedRealTime();
-      if (run.time_unit == benchmark::kMicrosecond) milliseconds /= 1e3;
-      if (run.time_unit == benchmark::kNanosecond) milliseconds /= 1e6;
-      if (run.time_unit == benchmark::kSecond) milliseconds *= 1e3;
-      measured = Measured{milliseconds, run.counters, median};
+      measured = Measured{run.counters, median};
     }
   }
 
@@ -55,30 +50,28 @@ class SummaryReporter : public benchmark::ConsoleReporter {
       for (Order order : {Order::Random, Order::Sorted}) {
         for (std::int32_t budget : SortBudgets) {
           for (Memory memory : {Memory::Fresh, Memory::Kept}) {
-            auto sorted = results_.find(RunSortName(count, order, budget, memory));
-            auto limit = results_.find(StdSortName(count, order, memory));
-            if (sorted == results_.end() || limit == results_.end()) continue;
+            auto found = results_.find(SortName(count, order, budget, memory));
+            if (found == results_.end()) continue;
             if (!any) {
               std::printf(
-                  "\nRunSort against std::sort (same items and predicate, same run; real time per "
-                  "sort)\n%6s %6s %8s %6s %11s %11s %6s %7s %7s %7s %12s %12s\n",
+                  "\nRunSort against std::sort (same items and predicate, timed in turn in every "
+                  "iteration; medians)\n%6s %6s %8s %6s %11s %11s %6s %7s %7s %7s %12s %12s\n",
                   "items", "order", "budget", "memory", "RunSort ms", "std::sort", "ratio",
                   "target", "writes", "reads", "bytes out", "bytes in");
               any = true;
             }
+            const benchmark::UserCounters& counters = found->second.Counters;
+            auto counter = [&counters](const char* name) {
+              auto named = counters.find(name);
+              return named == counters.end() ? 0.0 : named->second.value;
+            };
             double target =
                 budget == platform::DefaultMemoryBudget ? InMemoryTarget : WorkFileTarget;
-            double ratio = sorted->second.Milliseconds / limit->second.Milliseconds;
-            const benchmark::UserCounters& counters = sorted->second.Counters;
-            auto counter = [&counters](const char* name) {
-              auto found = counters.find(name);
-              return found == counters.end() ? 0.0 : found->second.value;
-            };
+            double ratio = counter("ratio");
             std::printf(
                 "%6d %6s %8s %6s %11.3f %11.3f %6.2f %4.0fx %-2s %7.0f %7.0f %12.0f %12.0f\n",
-                count, OrderName(order),
-                budget == platform::DefaultMemoryBudget ? "default" : "600000", MemoryName(memory),
-                sorted->second.Milliseconds, limit->second.Milliseconds, ratio, target,
+                count, OrderName(order), BudgetName(budget), MemoryName(memory),
+                counter("runsort_ms"), counter("stdsort_ms"), ratio, target,
                 ratio <= target ? "ok" : "NO", counter("writes"), counter("reads"),
                 counter("bytes_out"), counter("bytes_in"));
           }

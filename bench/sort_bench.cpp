@@ -2,8 +2,12 @@
 // same run. RunSort takes its items through PutItem and hands them back through GetItem; std::sort
 // gets the same work: the items copied into a vector, sorted, and each copied out again.
 //
+// Every iteration times one RunSort and one std::sort, one after the other (which comes first
+// alternates), so that both meet the same machine: the benchmark's time is RunSort's, and the
+// counters give the medians of both and of their ratio, iteration by iteration.
+//
 // Memory: "fresh" gives every sort newly mapped pages, as a new process finds them (the C heap's
-// free memory is returned to the system before each iteration, untimed, and the sort's own region
+// free memory is returned to the system before each sort, untimed, and the sort's own region
 // goes back when the sort ends); "kept" lets every sort reuse the pages of the last one.
 // Budgets: "default" (8 MiB, no work file) and "600000" (ten pages of 366 items, the rest in the
 // work file).
@@ -14,8 +18,10 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "bench_records.h"
 #include "lister/list_writer.h"
@@ -26,6 +32,7 @@ namespace bench {
 namespace {
 
 using lister::FileInfoRecord;
+using Clock = std::chrono::steady_clock;
 
 const Records* feed = nullptr;  // the items that the input procedure puts
 std::uint64_t checksum = 0;     // folds every item taken back, so no copy is left out
@@ -67,55 +74,51 @@ const Records& Input(int count, Order order) {
   return order == Order::Sorted ? SortedRecords(count) : RandomRecords(count);
 }
 
-// Before an iteration of the fresh kind: every free page goes back to the system, untimed.
-void ReturnFreeMemory(benchmark::State& state, Memory memory) {
-  if (memory != Memory::Fresh) return;
-  state.PauseTiming();
-  malloc_trim(0);
-  state.ResumeTiming();
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  std::size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-void RunSortBenchmark(benchmark::State& state, int count, Order order, std::int32_t budget,
-                      Memory memory) {
+struct Timed {
+  double Seconds;
+  long Faults;
+};
+
+// One sort of the given kind, timed; for fresh memory the C heap's free pages go back first.
+template <typename Sort>
+Timed TimeOne(Memory memory, Sort sort) {
+  if (memory == Memory::Fresh) malloc_trim(0);
+  long faults = MinorFaults();
+  Clock::time_point start = Clock::now();
+  sort();
+  Clock::time_point end = Clock::now();
+  return {std::chrono::duration<double>(end - start).count(), MinorFaults() - faults};
+}
+
+void SortBenchmark(benchmark::State& state, int count, Order order, std::int32_t budget,
+                   Memory memory) {
   feed = &Input(count, order);
+  const Records& input = *feed;
   platform::SetMemoryBudget(budget);
   platform::KeepReleasedMemory(memory == Memory::Kept);
+  auto restore = [] {
+    platform::KeepReleasedMemory(false);
+    platform::ResetMemoryBudget();
+  };
   // One untimed sort that checks the order and the count.
   inOrder = true;
   std::int16_t result = sortengine::RunSort(162, PutAll, lister::RecordLess, TakeAllChecked);
   if (result != sortengine::SortOk || !inOrder ||
       sortengine::LastSortStatistics().ItemCount != count) {
     state.SkipWithError("RunSort gave a wrong result");
-    platform::KeepReleasedMemory(false);
-    platform::ResetMemoryBudget();
+    restore();
     return;
   }
-  long faults = 0;
-  for (auto _ : state) {
-    ReturnFreeMemory(state, memory);
-    long before = MinorFaults();
-    sortengine::RunSort(162, PutAll, lister::RecordLess, TakeAll);
-    faults += MinorFaults() - before;
-  }
-  benchmark::DoNotOptimize(checksum);
-  platform::KeepReleasedMemory(false);
-  platform::ResetMemoryBudget();
-  sortengine::SortStatistics statistics = sortengine::LastSortStatistics();
-  const double iterations = static_cast<double>(state.iterations());
-  state.counters["faults"] = static_cast<double>(faults) / iterations;
-  state.counters["writes"] = static_cast<double>(statistics.PageWrites);
-  state.counters["reads"] = static_cast<double>(statistics.PageReads);
-  state.counters["bytes_out"] = static_cast<double>(statistics.BytesWritten);
-  state.counters["bytes_in"] = static_cast<double>(statistics.BytesRead);
-  state.counters["compares"] = static_cast<double>(statistics.Comparisons);
-}
 
-void StdSortBenchmark(benchmark::State& state, int count, Order order, Memory memory) {
-  const Records& input = Input(count, order);
-  long faults = 0;
-  for (auto _ : state) {
-    ReturnFreeMemory(state, memory);
-    long before = MinorFaults();
+  auto runSort = [] { sortengine::RunSort(162, PutAll, lister::RecordLess, TakeAll); };
+  auto stdSort = [&input] {
     Records items(input.begin(), input.end());
     std::sort(items.begin(), items.end(), Less);
     FileInfoRecord record;
@@ -124,42 +127,70 @@ void StdSortBenchmark(benchmark::State& state, int count, Order order, Memory me
       checksum += static_cast<std::uint8_t>(record.FileName.Chars[0]) + record.Size.Bytes[1];
     }
     benchmark::DoNotOptimize(record);
-    items = Records();
-    faults += MinorFaults() - before;
+  };
+  std::vector<double> runSortTimes;
+  std::vector<double> stdSortTimes;
+  std::vector<double> ratios;
+  long runSortFaults = 0;
+  long stdSortFaults = 0;
+  bool runSortFirst = true;
+  for (auto _ : state) {
+    Timed ours{};
+    Timed limit{};
+    if (runSortFirst) {
+      ours = TimeOne(memory, runSort);
+      limit = TimeOne(memory, stdSort);
+    } else {
+      limit = TimeOne(memory, stdSort);
+      ours = TimeOne(memory, runSort);
+    }
+    runSortFirst = !runSortFirst;
+    state.SetIterationTime(ours.Seconds);
+    runSortTimes.push_back(ours.Seconds);
+    stdSortTimes.push_back(limit.Seconds);
+    ratios.push_back(ours.Seconds / limit.Seconds);
+    runSortFaults += ours.Faults;
+    stdSortFaults += limit.Faults;
   }
   benchmark::DoNotOptimize(checksum);
-  state.counters["faults"] = static_cast<double>(faults) / static_cast<double>(state.iterations());
+  restore();
+
+  sortengine::SortStatistics statistics = sortengine::LastSortStatistics();
+  const double iterations = static_cast<double>(state.iterations());
+  state.counters["runsort_ms"] = Median(runSortTimes) * 1e3;
+  state.counters["stdsort_ms"] = Median(stdSortTimes) * 1e3;
+  state.counters["ratio"] = Median(ratios);
+  state.counters["faults"] = static_cast<double>(runSortFaults) / iterations;
+  state.counters["std_faults"] = static_cast<double>(stdSortFaults) / iterations;
+  state.counters["writes"] = static_cast<double>(statistics.PageWrites);
+  state.counters["reads"] = static_cast<double>(statistics.PageReads);
+  state.counters["bytes_out"] = static_cast<double>(statistics.BytesWritten);
+  state.counters["bytes_in"] = static_cast<double>(statistics.BytesRead);
+  state.counters["compares"] = static_cast<double>(statistics.Comparisons);
 }
 
 }  // namespace
 
 const char* OrderName(Order order) { return order == Order::Sorted ? "sorted" : "random"; }
 const char* MemoryName(Memory memory) { return memory == Memory::Fresh ? "fresh" : "kept"; }
-
-std::string RunSortName(int count, Order order, std::int32_t budget, Memory memory) {
-  return "RunSort/" + std::to_string(count) + "/" + OrderName(order) + "/" +
-         (budget == platform::DefaultMemoryBudget ? std::string("default")
-                                                  : std::to_string(budget)) +
-         "/" + MemoryName(memory);
+const char* BudgetName(std::int32_t budget) {
+  return budget == platform::DefaultMemoryBudget ? "default" : "600000";
 }
 
-std::string StdSortName(int count, Order order, Memory memory) {
-  return "StdSort/" + std::to_string(count) + "/" + OrderName(order) + "/" + MemoryName(memory);
+std::string SortName(int count, Order order, std::int32_t budget, Memory memory) {
+  return "Sort/" + std::to_string(count) + "/" + OrderName(order) + "/" + BudgetName(budget) + "/" +
+         MemoryName(memory);
 }
 
 void RegisterSortBenchmarks() {
   for (int count : SortCounts) {
     for (Order order : {Order::Random, Order::Sorted}) {
-      for (Memory memory : {Memory::Fresh, Memory::Kept}) {
-        benchmark::RegisterBenchmark(StdSortName(count, order, memory).c_str(), StdSortBenchmark,
-                                     count, order, memory)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
-        for (std::int32_t budget : SortBudgets) {
-          benchmark::RegisterBenchmark(RunSortName(count, order, budget, memory).c_str(),
-                                       RunSortBenchmark, count, order, budget, memory)
+      for (std::int32_t budget : SortBudgets) {
+        for (Memory memory : {Memory::Fresh, Memory::Kept}) {
+          benchmark::RegisterBenchmark(SortName(count, order, budget, memory).c_str(),
+                                       SortBenchmark, count, order, budget, memory)
               ->Unit(benchmark::kMillisecond)
-              ->UseRealTime();
+              ->UseManualTime();
         }
       }
     }

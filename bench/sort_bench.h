@@ -1,4 +1,4 @@
-// The sort benchmarks' cases and names, shared with the summary that sets them side by side.
+// The sort benchmarks' cases and names, shared with the summary that lists them.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +18,9 @@ constexpr std::int32_t SortBudgets[] = {platform::DefaultMemoryBudget, SmallBudg
 
 const char* OrderName(Order order);
 const char* MemoryName(Memory memory);
-std::string RunSortName(int count, Order order, std::int32_t budget, Memory memory);
-std::string StdSortName(int count, Order order, Memory memory);
+const char* BudgetName(std::int32_t budget);
+// The name of the benchmark that times RunSort and std::sort on one case.
+std::string SortName(int count, Order order, std::int32_t budget, Memory memory);
 
 void RegisterSortBenchmarks();
 
