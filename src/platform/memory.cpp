@@ -84,7 +84,7 @@ std::size_t Footprint(std::int32_t bytes) {
 }
 
 std::size_t ReserveFor(std::int32_t budget) {
-  std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   return RoundUp(
       static_cast<std::size_t>(budget) + BlocksAllowedFor * (BlockAlignment + GuardBytes), page);
 }
