@@ -1,7 +1,8 @@
 // Faults put into whole runs: each by a real fault of this machine where there is one (missing
-// and damaged files, a lowered open-file limit, links that lead nowhere, a directory or a socket
-// where a file should be, /dev/full, a Ctrl-C on a terminal) and by the platform layer's fault
-// injection where there is none (device errors, work-file transfers in each phase of the sort).
+// and damaged files, a lowered open-file limit, links that lead nowhere, a directory, socket or
+// FIFO where a file should be, /dev/full, as root a read-only file system and a device without
+// its driver, a Ctrl-C on a terminal) and by the platform layer's fault injection where there is
+// none (device errors, work-file transfers in each phase of the sort).
 // Every case checks the report line, the exit code, and that fileinfo.dat and configwc.bbs are
 // byte for byte as they were. docs/reliability.md lists the cases and what they showed.
 #include <fcntl.h>
@@ -457,6 +458,23 @@ RunResult RunSpilling(const BoardDirectory& board, std::optional<Fault> fault) {
   return run;
 }
 
+// A failed sort: the reason on the screen and no report, no "Finished!", the lists without their
+// closing block so that none passes for a finished one, and the host files untouched.
+void ExpectSortFailed(const BoardDirectory& board, const HostFiles& before, const RunResult& run,
+                      const std::string& reason) {
+  EXPECT_EQ(run.ExitCode, 99) << run.Screen;
+  EXPECT_NE(run.Screen.find("\nSort failed: " + reason + "\n"), std::string::npos) << run.Screen;
+  EXPECT_EQ(run.Screen.find("Runtime error"), std::string::npos);
+  EXPECT_EQ(run.Screen.find("Finished!"), std::string::npos);
+  for (const char* list : {"monthly.lst", "all.lst"}) {
+    std::string text = board.Read(list);
+    EXPECT_FALSE(text.empty()) << list;
+    EXPECT_EQ(text.find("=======================================\r\n", 200), std::string::npos)
+        << list;
+  }
+  ExpectHostFilesUnchanged(board, before);
+}
+
 TEST(ReliabilityTest, WorkFileFaultsInEachPhaseOfTheSortEndInSortFailed) {
   // A clean run, and one stopped at the first read of the work file, give the numbers of page
   // transfers that the faults below are placed by.
@@ -513,19 +531,11 @@ TEST(ReliabilityTest, WorkFileFaultsInEachPhaseOfTheSortEndInSortFailed) {
     WriteGeneratedBoard(board, SpillRecords);
     HostFiles before = SnapshotHostFiles(board);
     RunResult run = RunSpilling(board, c.Injected);
-    EXPECT_EQ(run.ExitCode, 99) << run.Screen;
-    EXPECT_NE(run.Screen.find("\nSort failed: " + c.Reason + "\n"), std::string::npos)
-        << run.Screen;
-    EXPECT_EQ(run.Screen.find("Runtime error"), std::string::npos);
-    EXPECT_EQ(run.Screen.find("Finished!"), std::string::npos);
+    ExpectSortFailed(board, before, run, c.Reason);
     // The output phase shows its title; a failure before it skips it.
     bool outputShown = run.Screen.find("Writing record number:") != std::string::npos;
     EXPECT_EQ(outputShown, c.FailingPhase == Phase::Output);
-    ExpectHostFilesUnchanged(board, before);
     EXPECT_FALSE(board.Exists("SOWRK.$$$"));
-    // No list passes for a finished one.
-    std::string all = board.Read("all.lst");
-    EXPECT_EQ(all.find("=======================================\r\n", 200), std::string::npos);
   }
 }
 
@@ -551,11 +561,7 @@ TEST(ReliabilityTest, RealWorkFileFaultsEndInSortFailed) {
     WriteGeneratedBoard(board, SpillRecords);
     c.Setup(board);
     HostFiles before = SnapshotHostFiles(board);
-    RunResult run = RunSpilling(board, std::nullopt);
-    EXPECT_EQ(run.ExitCode, 99) << run.Screen;
-    EXPECT_NE(run.Screen.find("\nSort failed: " + c.Reason + "\n"), std::string::npos)
-        << run.Screen;
-    ExpectHostFilesUnchanged(board, before);
+    ExpectSortFailed(board, before, RunSpilling(board, std::nullopt), c.Reason);
     EXPECT_EQ(board.Exists("SOWRK.$$$"), c.LeftBehind);
   }
 }
@@ -656,8 +662,8 @@ TEST(ReliabilityTest, DamagedRecordsAreListedInMemoryAndThroughTheWorkFile) {
 
 // The break: the real binary on a pseudo-terminal whose buffer the test fills beforehand, all but
 // RunRoom bytes, so that the run blocks on a screen write once it has written that much: after its
-// opening screens (about 1.3 KB), part way through the record counter (about 48 KB for 30,000
-// records). Then comes the break, and the test reads everything.
+// opening screens (about 430 bytes), part way through the record counter (about 48 KB in all for
+// 30,000 records). Then comes the break, and the test reads everything.
 enum class BreakSource { Signal, TypedCtrlC };
 
 constexpr std::size_t RunRoom = 8192;
