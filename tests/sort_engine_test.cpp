@@ -1,4 +1,4 @@
-// Tests of the sort engine as its caller sees it (Parts 2.1 to 2.3): sizing, result codes, the
+// Tests of the sort engine as its caller sees it: sizing, result codes, the
 // work file, fault handling, and the exact order the paged quicksort gives at every memory budget.
 #include "sort/sort_engine.h"
 

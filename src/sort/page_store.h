@@ -17,8 +17,8 @@ constexpr std::int32_t MaxPageBytes = MaxPageBlocks * RecordBytes;  // 65,024
 // page -1 (the "keep nothing" page of GetItem) are in the map too and are never resident.
 constexpr std::int32_t MappedPages = 32768;
 
-// The one sort in progress (or the last one). Fields keep the names of Parts 2.1 and 2.2, held in
-// 32 bits. BufferCount is not held at the design's 11: the buffer tables are sized to it.
+// The one sort in progress (or the last one). Fields keep the engine's own names, held in
+// 32 bits. BufferCount is not held at 11: the buffer tables are sized to it.
 struct EngineState {
   // Sizes and counters of the sort in progress.
   std::int32_t ItemSize = 0;
