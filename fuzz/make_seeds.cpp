@@ -32,24 +32,6 @@ fuzzinput::FuzzRun RunOf(const board::BoardTable& table) {
   return run;
 }
 
-// Records as a damaged database holds them: empty and short dates, a name whose length byte runs
-// past its field, areas outside A to Z, a size with the largest exponent.
-board::BoardTable DamagedBoard() {
-  board::BoardTable table;
-  board::SetAreaName(table.Config, 'A', "General Utilities");
-  table.Records.push_back(board::MakeRecord({.Area = "", .FileName = "EMPTY.ZIP"}));
-  table.Records.push_back(
-      board::MakeRecord({.Area = "A", .FileName = "SHORT.ZIP", .UploadDate = "1/2/93"}));
-  table.Records.push_back(board::MakeRecord({.Area = "\x7f", .FileName = "ODD.ZIP"}));
-  lister::FileInfoRecord longName = board::MakeRecord({.Area = "A", .FileName = "LONG.ZIP"});
-  longName.FileName.Length = 200;
-  table.Records.push_back(longName);
-  lister::FileInfoRecord huge = board::MakeRecord({.Area = "a", .FileName = "HUGE.ZIP"});
-  for (std::uint8_t& byte : huge.Size.Bytes) byte = 0xFF;
-  table.Records.push_back(huge);
-  return table;
-}
-
 platform::Fault FaultOn(platform::FaultOperation operation, const char* file, int occurrence,
                         platform::FaultEffect effect, int failure) {
   platform::Fault fault;
@@ -114,7 +96,7 @@ int main(int argc, char** argv) {
     damaged.ConfigSize = 5318;
     write("short-config", RunOf(damaged));
 
-    run = RunOf(DamagedBoard());
+    run = RunOf(board::DamagedBoard());
     run.Parameters = {"/N:", "/L:3"};
     write("damaged-records", run);
     run.Budget = 3092;

@@ -127,62 +127,6 @@ std::string ReportLine(int failure, const char* location) {
   return report;
 }
 
-// How the child of RunConfined is set up before it becomes the program.
-struct Confinement {
-  int OpenFileLimit = 0;         // 0: unchanged
-  bool RemoveDirectory = false;  // run in a subdirectory that is removed before the start
-  unsigned TimeLimit = 60;       // seconds; then SIGALRM ends the run (exit code 128 + 14)
-};
-
-// Runs the real binary in the board with standard input from /dev/null, standard output to a
-// file, and no other descriptor inherited, so that descriptor numbers start at 3 for certain.
-RunResult RunConfined(const BoardDirectory& board, const std::vector<std::string>& parameters,
-                      const Confinement& confinement) {
-  std::string outputPath = board.Path() + ".out";
-  std::string gone = board.PathOf("gone");
-  pid_t child = ::fork();
-  if (child == 0) {
-    if (confinement.RemoveDirectory) {
-      if (::mkdir(gone.c_str(), 0755) != 0 || ::chdir(gone.c_str()) != 0 ||
-          ::rmdir(gone.c_str()) != 0)
-        ::_exit(120);
-    } else if (::chdir(board.Path().c_str()) != 0) {
-      ::_exit(120);
-    }
-    int out = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int in = ::open("/dev/null", O_RDONLY);
-    if (out < 0 || in < 0) ::_exit(121);
-    ::dup2(in, STDIN_FILENO);
-    ::dup2(out, STDOUT_FILENO);
-    if (::fcntl(STDERR_FILENO, F_GETFD) < 0) ::dup2(in, STDERR_FILENO);
-    for (int descriptor = 3; descriptor < 1024; ++descriptor) ::close(descriptor);
-    if (confinement.OpenFileLimit > 0) {
-      rlimit limit{};
-      ::getrlimit(RLIMIT_NOFILE, &limit);
-      limit.rlim_cur = static_cast<rlim_t>(confinement.OpenFileLimit);
-      if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(123);
-    }
-    ::alarm(confinement.TimeLimit);
-    std::vector<std::string> arguments = parameters;
-    std::string binary = ROSTER_BINARY;
-    std::vector<char*> argv = {binary.data()};
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    ::execv(binary.c_str(), argv.data());
-    ::_exit(122);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  RunResult result;
-  result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  std::ifstream output(outputPath, std::ios::binary);
-  std::ostringstream text;
-  text << output.rdbuf();
-  result.Screen = text.str();
-  std::filesystem::remove(outputPath);
-  return result;
-}
-
 // A run that must end with this report and exit code, the host files untouched.
 void ExpectFailure(const BoardDirectory& board, const HostFiles& before, const RunResult& run,
                    int failure, const char* location) {
@@ -316,7 +260,7 @@ TEST(ReliabilityTest, TooManyOpenFilesWithALoweredDescriptorLimit) {
     BoardDirectory board;
     WriteSampleBoard(board);
     HostFiles before = SnapshotHostFiles(board);
-    RunResult run = RunConfined(board, c.Parameters, {.OpenFileLimit = c.Limit});
+    RunResult run = RunBinary(board, c.Parameters, {.OpenFileLimit = c.Limit});
     ExpectFailure(board, before, run, 4, c.Location);
     std::vector<const char*> created;
     for (const char* list : {"since.lst", "monthly.lst", "all.lst"})
@@ -328,7 +272,7 @@ TEST(ReliabilityTest, TooManyOpenFilesWithALoweredDescriptorLimit) {
   // The sample board needs no more than that: with one descriptor more it is listed.
   BoardDirectory board;
   WriteSampleBoard(board);
-  EXPECT_EQ(RunConfined(board, {}, {.OpenFileLimit = 7}).ExitCode, 0);
+  EXPECT_EQ(RunBinary(board, {}, {.OpenFileLimit = 7}).ExitCode, 0);
 }
 
 TEST(ReliabilityTest, ABoardDirectoryRemovedUnderTheRunIsFileNotFoundNotPathNotFound) {
@@ -337,7 +281,7 @@ TEST(ReliabilityTest, ABoardDirectoryRemovedUnderTheRunIsFileNotFoundNotPathNotF
   BoardDirectory board;
   WriteSampleBoard(board);
   HostFiles before = SnapshotHostFiles(board);
-  RunResult run = RunConfined(board, {}, {.RemoveDirectory = true});
+  RunResult run = RunBinary(board, {}, {.RemoveDirectory = true});
   ExpectFailure(board, before, run, 2, "0001:0020");
 }
 
@@ -388,11 +332,11 @@ TEST(ReliabilityTest, AListToAFifoIsWrittenWhileSomeoneReadsItAndIs005WhenNoOneD
   ASSERT_EQ(::mkfifo(board.PathOf("all.lst").c_str(), 0644), 0);
   HostFiles before = SnapshotHostFiles(board);
   // No one reads: the create fails at once instead of waiting for a reader.
-  ExpectFailure(board, before, RunConfined(board, {}, {.TimeLimit = 20}), 5, "0001:0040");
+  ExpectFailure(board, before, RunBinary(board, {}, {.TimeLimit = 20}), 5, "0001:0040");
   // A reader is there: the list goes through the FIFO (the sample's list fits in its buffer).
   int reader = ::open(board.PathOf("all.lst").c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
-  RunResult run = RunConfined(board, {}, {.TimeLimit = 20});
+  RunResult run = RunBinary(board, {}, {.TimeLimit = 20});
   std::string received;
   char buffer[4096];
   for (ssize_t got; (got = ::read(reader, buffer, sizeof buffer)) > 0;)
@@ -626,18 +570,7 @@ TEST(ReliabilityTest, ARunEndedInsideTheSortLeavesItsWorkFileAndGivesBackItsMemo
 TEST(ReliabilityTest, DamagedRecordsAreListedInMemoryAndThroughTheWorkFile) {
   // Empty and short dates, a name length beyond its field, areas outside A to Z and the largest
   // size a record can hold: listed alike whether the sort keeps them in memory or spills.
-  board::BoardTable table;
-  board::SetAreaName(table.Config, 'A', "General Utilities");
-  table.Records.push_back(board::MakeRecord({.Area = "", .FileName = "EMPTY.ZIP"}));
-  table.Records.push_back(
-      board::MakeRecord({.Area = "A", .FileName = "SHORT.ZIP", .UploadDate = "1/2/93"}));
-  table.Records.push_back(board::MakeRecord({.Area = "\x7f", .FileName = "ODD.ZIP"}));
-  lister::FileInfoRecord longName = board::MakeRecord({.Area = "A", .FileName = "LONG.ZIP"});
-  longName.FileName.Length = 200;
-  table.Records.push_back(longName);
-  lister::FileInfoRecord huge = board::MakeRecord({.Area = "a", .FileName = "HUGE.ZIP"});
-  for (std::uint8_t& byte : huge.Size.Bytes) byte = 0xFF;
-  table.Records.push_back(huge);
+  board::BoardTable table = board::DamagedBoard();
   std::vector<std::string> lists;
   for (std::int32_t budget : {platform::DefaultMemoryBudget, 3092}) {
     SCOPED_TRACE(budget);

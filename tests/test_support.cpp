@@ -2,6 +2,8 @@
 #include "test_support.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -66,21 +68,37 @@ WorkingDirectory::~WorkingDirectory() {
   std::filesystem::current_path(previous_, ignored);
 }
 
-RunResult RunBinary(const BoardDirectory& directory, const std::vector<std::string>& parameters) {
-  std::string outputPath = directory.Path() + "/../" +
-                           std::filesystem::path(directory.Path()).filename().string() + ".out";
+RunResult RunBinary(const BoardDirectory& board, const std::vector<std::string>& parameters,
+                    const Confinement& confinement) {
+  std::string outputPath = board.Path() + ".out";
+  std::string gone = board.PathOf("gone");
   pid_t child = ::fork();
   if (child == 0) {
-    if (::chdir(directory.Path().c_str()) != 0) ::_exit(120);
+    if (confinement.RemoveDirectory) {
+      if (::mkdir(gone.c_str(), 0755) != 0 || ::chdir(gone.c_str()) != 0 ||
+          ::rmdir(gone.c_str()) != 0)
+        ::_exit(120);
+    } else if (::chdir(board.Path().c_str()) != 0) {
+      ::_exit(120);
+    }
     int out = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out < 0) ::_exit(121);
+    int in = ::open("/dev/null", O_RDONLY);
+    if (out < 0 || in < 0) ::_exit(121);
+    ::dup2(in, STDIN_FILENO);
     ::dup2(out, STDOUT_FILENO);
-    ::close(out);
-    std::vector<char*> argv;
+    if (::fcntl(STDERR_FILENO, F_GETFD) < 0) ::dup2(in, STDERR_FILENO);
+    for (int descriptor = 3; descriptor < 1024; ++descriptor) ::close(descriptor);
+    if (confinement.OpenFileLimit > 0) {
+      rlimit limit{};
+      ::getrlimit(RLIMIT_NOFILE, &limit);
+      limit.rlim_cur = static_cast<rlim_t>(confinement.OpenFileLimit);
+      if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(123);
+    }
+    ::alarm(confinement.TimeLimit);
+    std::vector<std::string> arguments = parameters;
     std::string binary = ROSTER_BINARY;
-    argv.push_back(binary.data());
-    std::vector<std::string> copies = parameters;
-    for (std::string& parameter : copies) argv.push_back(parameter.data());
+    std::vector<char*> argv = {binary.data()};
+    for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
     ::execv(binary.c_str(), argv.data());
     ::_exit(122);
@@ -89,9 +107,9 @@ RunResult RunBinary(const BoardDirectory& directory, const std::vector<std::stri
   ::waitpid(child, &status, 0);
   RunResult result;
   result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  std::ifstream in(outputPath, std::ios::binary);
+  std::ifstream output(outputPath, std::ios::binary);
   std::ostringstream text;
-  text << in.rdbuf();
+  text << output.rdbuf();
   result.Screen = text.str();
   std::filesystem::remove(outputPath);
   return result;

@@ -50,8 +50,18 @@ struct RunResult {
   std::string Screen;  // what the run wrote to standard output
 };
 
-// Runs build/roster in the directory with standard output to a file (plain-line mode).
-RunResult RunBinary(const BoardDirectory& directory, const std::vector<std::string>& parameters);
+// How the child that becomes the program is set up.
+struct Confinement {
+  int OpenFileLimit = 0;         // 0: unchanged
+  bool RemoveDirectory = false;  // run in a subdirectory that is removed before the start
+  unsigned TimeLimit = 60;       // seconds; then SIGALRM ends the run (exit code 128 + 14)
+};
+
+// Runs build/roster in the directory with standard input from /dev/null, standard output to a
+// file (so the screen is plain lines), and no other descriptor inherited, so that descriptor
+// numbers start at 3 for certain.
+RunResult RunBinary(const BoardDirectory& directory, const std::vector<std::string>& parameters,
+                    const Confinement& confinement = {});
 
 // Runs the program in this process, in the directory, with the console captured in plain-line
 // mode. Restores the working directory afterwards.

@@ -161,4 +161,20 @@ BoardTable GenerateBoard(int count, std::uint64_t seed, const CalendarDay& today
   return table;
 }
 
+BoardTable DamagedBoard() {
+  BoardTable table;
+  SetAreaName(table.Config, 'A', "General Utilities");
+  table.Records.push_back(MakeRecord({.Area = "", .FileName = "EMPTY.ZIP"}));
+  table.Records.push_back(
+      MakeRecord({.Area = "A", .FileName = "SHORT.ZIP", .UploadDate = "1/2/93"}));
+  table.Records.push_back(MakeRecord({.Area = "\x7f", .FileName = "ODD.ZIP"}));
+  lister::FileInfoRecord longName = MakeRecord({.Area = "A", .FileName = "LONG.ZIP"});
+  longName.FileName.Length = 200;
+  table.Records.push_back(longName);
+  lister::FileInfoRecord huge = MakeRecord({.Area = "a", .FileName = "HUGE.ZIP"});
+  for (std::uint8_t& byte : huge.Size.Bytes) byte = 0xFF;
+  table.Records.push_back(huge);
+  return table;
+}
+
 }  // namespace board

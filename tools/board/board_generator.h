@@ -14,4 +14,8 @@ namespace board {
 // one in a hundred is hidden (status 1).
 BoardTable GenerateBoard(int count, std::uint64_t seed, const CalendarDay& today);
 
+// Records as a damaged database holds them: empty and short dates, a name whose length byte runs
+// past its field, areas outside A to Z, a size with the largest exponent.
+BoardTable DamagedBoard();
+
 }  // namespace board
