@@ -17,10 +17,7 @@ TEST(ConsoleTest, PlainLinesInScreenOrderWithTheCounterOnce) {
   WriteScreenLine("Using the following parameters:");
   GotoXY(25, 13);
   WriteScreen("Writing record number:");
-  for (int i = 1; i <= 500; ++i) {
-    GotoXY(48, 13);
-    WriteScreenCounter(std::to_string(i));
-  }
+  for (int i = 1; i <= 500; ++i) WriteScreenCounterAt(48, 13, std::to_string(i));
   GotoXY(48, 13);
   WriteScreenLine("Finished!");
   GotoXY(25, 14);
@@ -34,8 +31,7 @@ TEST(ConsoleTest, PlainLinesInScreenOrderWithTheCounterOnce) {
 TEST(ConsoleTest, TerminalModePlacesTheCursorAndIgnoresPlacesOffTheScreen) {
   StartConsoleCaptured(ConsoleMode::Terminal);
   ClearScreen();
-  GotoXY(48, 13);
-  WriteScreenCounter("7");
+  WriteScreenCounterAt(48, 13, "7");
   GotoXY(81, 1);
   GotoXY(1, 26);
   GotoXY(0, 5);

@@ -47,8 +47,8 @@ ShortString<8> DateKeyOf(std::string_view uploadDate) {
   return ShortString<8>(std::string_view(key, length));
 }
 
-// A date key (at most 8 characters) with its century put before it as WidenedKey does, held in
-// place.
+// A date key (at most 8 characters) with its century put before it, held in place: a key whose
+// first two characters are digits gets "19" for 69 to 99 and "20" for 00 to 68.
 struct WideKey {
   char Chars[10];
   std::size_t Length = 0;
@@ -177,9 +177,7 @@ unsigned AreaOrder(const ShortString<1>& area) {
 std::string DateKey(std::string_view uploadDate) { return DateKeyOf(uploadDate).Text(); }
 
 std::string WidenedKey(std::string_view key) {
-  if (key.size() < 2 || !IsDigit(key[0]) || !IsDigit(key[1])) return std::string(key);
-  int year = (key[0] - '0') * 10 + (key[1] - '0');
-  return platform::JoinText(year >= 69 ? "19" : "20", key);
+  return std::string(WideKey(key.substr(0, 8)).View());
 }
 
 bool KeyAtOrAbove(std::string_view key, std::string_view bound) {

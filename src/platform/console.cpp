@@ -144,6 +144,19 @@ void Reset(ConsoleMode chosen, bool toCapture) {
   breakFlag = 0;
 }
 
+// Writes a running counter at the cursor; off a terminal it is held until other text comes.
+void WriteScreenCounter(std::string_view text) {
+  ActOnBreak();
+  if (mode == ConsoleMode::Terminal) {
+    ReleaseHeldDraw();
+    Emit(text);
+  } else {
+    ReleaseHeldLine();
+    heldCounter.assign(text);
+    counterHeld = true;
+  }
+}
+
 }  // namespace
 
 void StartConsole() {
@@ -203,18 +216,6 @@ void WriteScreenLine(std::string_view text) {
     std::string line;
     line.swap(heldLine);
     EmitPlainLine(line);
-  }
-}
-
-void WriteScreenCounter(std::string_view text) {
-  ActOnBreak();
-  if (mode == ConsoleMode::Terminal) {
-    ReleaseHeldDraw();
-    Emit(text);
-  } else {
-    ReleaseHeldLine();
-    heldCounter.assign(text);
-    counterHeld = true;
   }
 }
 

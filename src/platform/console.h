@@ -26,15 +26,13 @@ void GotoXY(int column, int row);
 void WriteScreen(std::string_view text);
 // Writes text and a line end (CR LF): the cursor goes to column 1 of the next row.
 void WriteScreenLine(std::string_view text);
-// Writes a running counter at the cursor. In plain-line mode only its last value is written, as
-// a line of its own, when the next other screen text comes or the console is finished.
-void WriteScreenCounter(std::string_view text);
-// Places the cursor and writes a running counter there: GotoXY and WriteScreenCounter. On a
-// terminal, where every draw costs a write to the terminal, the first value and every eighth
-// after the last one drawn are drawn, and any value that comes 100 ms or more after the last draw
-// (at least ten draws a second while values keep coming). A value not drawn is held, and drawn
-// before any other screen output (and by FinishConsole), so the last value is always the one on
-// the screen.
+// Places the cursor and writes a running counter there. In plain-line mode only its last value
+// is written, as a line of its own, when the next other screen text comes or the console is
+// finished. On a terminal, where every draw costs a write to the terminal, the first value and
+// every eighth after the last one drawn are drawn, and any value that comes 100 ms or more after
+// the last draw (at least ten draws a second while values keep coming). A value not drawn is held,
+// and drawn before any other screen output (and by FinishConsole), so the last value is always the
+// one on the screen.
 void WriteScreenCounterAt(int column, int row, std::string_view text);
 // Writes out whatever text is still held (a counter, a plain line not yet ended).
 void FinishConsole();

@@ -1,5 +1,5 @@
 // The sort engine's module-wide state and its page store: the page buffers and their
-// tables, FetchPage, ItemAddress, WritePage/ReadPage, input placement and the work file SOWRK.$$$.
+// tables, FetchItem, WritePage/ReadPage, input placement and the work file SOWRK.$$$.
 #pragma once
 
 #include <cstdint>
@@ -89,24 +89,12 @@ void MarkAllBuffersDirty();
 // True when a buffer in use holds the page of item k (k >= 0).
 inline bool PageResident(std::int32_t k) { return BufferHolding(PageOf(k)) >= 0; }
 
-// The address of item k, whose page is resident.
-inline std::uint8_t* ItemAddress(std::int32_t k) {
-  std::int32_t p = PageOf(k);
-  std::int32_t slot = k - p * Engine.ItemsPerPage;
-  return Engine.PageBuffer[BufferHolding(p)] + slot * Engine.ItemSize;
-}
-
 // FetchPage's replacement path (steps 2 to 6) for page p, which no buffer holds: returns the
 // buffer that now holds it. Sets SortError to 10 or 11 on a failed transfer.
 std::int32_t BringInPage(std::int32_t p, std::int32_t keep1, std::int32_t keep2);
 
-// Makes the page of item k resident, keeping the pages of items keep1 and keep2.
-inline void FetchPage(std::int32_t k, std::int32_t keep1, std::int32_t keep2) {
-  std::int32_t p = PageOf(k);
-  if (BufferHolding(p) < 0) BringInPage(p, keep1, keep2);
-}
-
-// FetchPage(k, keep1, keep2) followed by ItemAddress(k), with one division. The address is
+// Makes the page of item k resident, keeping the pages of items keep1 and keep2 (FetchPage),
+// and gives the item's address (ItemAddress), with one division. The address is
 // that of the buffer's bytes even when a transfer failed (the caller tests SortError).
 inline std::uint8_t* FetchItem(std::int32_t k, std::int32_t keep1, std::int32_t keep2) {
   std::int32_t p = PageOf(k);

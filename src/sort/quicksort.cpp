@@ -95,7 +95,7 @@ inline void ExchangeThroughSwapBuffer(std::uint8_t* first, std::uint8_t* second,
   }
 }
 
-// SwapItems for two items whose addresses and buffers are known.
+// Exchanges the items of two scan positions (different items) and marks both buffers dirty.
 inline void SwapScanItems(const ScanItem& first, const ScanItem& second, std::size_t itemSize) {
   ExchangeThroughSwapBuffer(first.Item, second.Item, itemSize);
   Engine.BufferDirty[first.Buffer] = 1;
@@ -161,18 +161,6 @@ void QuickSort(LessPredicate less) {
   std::int64_t comparisons = 0;
   SortRanges(less, comparisons);
   Engine.Comparisons += comparisons;
-}
-
-void SwapItems(std::int32_t i, std::int32_t j) {
-  std::int32_t pi = PageOf(i);
-  std::int32_t pj = PageOf(j);
-  std::int32_t bi = BufferHolding(pi);
-  std::int32_t bj = BufferHolding(pj);
-  std::uint8_t* ai = Engine.PageBuffer[bi] + (i - pi * Engine.ItemsPerPage) * Engine.ItemSize;
-  std::uint8_t* aj = Engine.PageBuffer[bj] + (j - pj * Engine.ItemsPerPage) * Engine.ItemSize;
-  ExchangeThroughSwapBuffer(ai, aj, static_cast<std::size_t>(Engine.ItemSize));
-  Engine.BufferDirty[bi] = 1;
-  Engine.BufferDirty[bj] = 1;
 }
 
 }  // namespace sortengine

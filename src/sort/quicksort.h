@@ -1,5 +1,6 @@
 // The paged quicksort of the sort engine: a non-recursive quicksort over the items of
-// the page store, with a fixed stack of 20 ranges, a middle pivot copy and SwapItems.
+// the page store, with a fixed stack of 20 ranges, a middle pivot copy and exchanges through
+// SwapBuffer.
 #pragma once
 
 #include <cstdint>
@@ -14,8 +15,5 @@ constexpr int RangeStackSize = 20;
 // Sorts items 0 to ItemCount - 1 of the page store with the predicate. Stops at once, leaving the
 // items partly sorted, when a page transfer fails (SortError 10 or 11).
 void QuickSort(LessPredicate less);
-
-// Exchanges items i and j (i != j), whose pages are resident, and marks both buffers dirty.
-void SwapItems(std::int32_t i, std::int32_t j);
 
 }  // namespace sortengine
