@@ -59,7 +59,7 @@ TEST(ConsoleTest, BreakShowsCaretCAtTheNextWriteAndEndsWith255) {
 
 TEST(ConsoleTest, AFailedScreenWriteLeavesItsFailurePending) {
   StartConsoleCaptured(ConsoleMode::Terminal);
-  ArmFault({FaultOperation::Console, "", 2, FaultEffect::Failure, 160, false});
+  ArmFault({.Operation = FaultOperation::Console, .Occurrence = 2, .FailureNumber = 160});
   WriteScreen("one");
   EXPECT_EQ(IoResult(), 0);
   WriteScreen("two");

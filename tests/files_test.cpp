@@ -166,11 +166,14 @@ TEST_F(FilesTest, InjectedFaultsOnRecordTransfers) {
   CreateRecordFile(work, "SOWRK.$$$", 128);
   ASSERT_EQ(IoResult(), 0);
   char page[256] = {};
-  ArmFault({FaultOperation::Write, "SOWRK.$$$", 2, FaultEffect::NothingMoved, 0, false});
+  ArmFault({.Operation = FaultOperation::Write,
+            .FileName = "SOWRK.$$$",
+            .Occurrence = 2,
+            .Effect = FaultEffect::NothingMoved});
   EXPECT_EQ(WriteRecords(work, page, 2), 2);
   EXPECT_EQ(WriteRecords(work, page, 2), 0);  // moved nothing, no result pending
   EXPECT_EQ(IoResult(), 0);
-  ArmFault({FaultOperation::Read, "SOWRK.$$$", 1, FaultEffect::Failure, 161, false});
+  ArmFault({.Operation = FaultOperation::Read, .FileName = "SOWRK.$$$", .FailureNumber = 161});
   SeekRecord(work, 0);
   EXPECT_EQ(ReadRecords(work, page, 2), 0);
   EXPECT_EQ(IoResult(), 161);

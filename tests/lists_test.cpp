@@ -242,11 +242,17 @@ TEST(ListsTest, WorkFileFaultsEndInSortFailed) {
     platform::Fault fault;
     std::string reason;
   } cases[] = {
-      {{platform::FaultOperation::Create, "SOWRK.$$$", 1, platform::FaultEffect::Failure, 5},
+      {{.Operation = platform::FaultOperation::Create, .FileName = "SOWRK.$$$", .FailureNumber = 5},
        "could not create the work file SOWRK.$$$"},
-      {{platform::FaultOperation::Write, "SOWRK.$$$", 3, platform::FaultEffect::NothingMoved, 0},
+      {{.Operation = platform::FaultOperation::Write,
+        .FileName = "SOWRK.$$$",
+        .Occurrence = 3,
+        .Effect = platform::FaultEffect::NothingMoved},
        "could not write the work file SOWRK.$$$"},
-      {{platform::FaultOperation::Read, "SOWRK.$$$", 2, platform::FaultEffect::NothingMoved, 0},
+      {{.Operation = platform::FaultOperation::Read,
+        .FileName = "SOWRK.$$$",
+        .Occurrence = 2,
+        .Effect = platform::FaultEffect::NothingMoved},
        "could not read the work file SOWRK.$$$"},
   };
   for (const Case& c : cases) {
@@ -271,8 +277,10 @@ TEST(ListsTest, AReadFailureWhileWritingLeavesAnExactPrefixOfTheList) {
   std::int64_t reads = sortengine::LastSortStatistics().PageReads;
   ASSERT_GT(reads, 0);
   // The last page read of the run is one of the output phase.
-  platform::ArmFault({platform::FaultOperation::Read, "SOWRK.$$$", static_cast<int>(reads),
-                      platform::FaultEffect::NothingMoved, 0});
+  platform::ArmFault({.Operation = platform::FaultOperation::Read,
+                      .FileName = "SOWRK.$$$",
+                      .Occurrence = static_cast<int>(reads),
+                      .Effect = platform::FaultEffect::NothingMoved});
   RunResult run = RunInProcess(directory, {});
   platform::DisarmFaults();
   platform::ResetMemoryBudget();

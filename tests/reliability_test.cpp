@@ -363,19 +363,30 @@ TEST(ReliabilityTest, DeviceErrorsByInjectionAreReportedWithTheirNumbers) {
     Fault Injected;
     const char* Location;
   } cases[] = {
-      {{FaultOperation::Create, "all.lst", 1, FaultEffect::Failure, 150}, "0001:0040"},
-      {{FaultOperation::Open, "configwc.bbs", 1, FaultEffect::Failure, 152}, "0001:0023"},
-      {{FaultOperation::Open, "ROSTER.CFG", 1, FaultEffect::Failure, 152}, "0002:0020"},
-      {{FaultOperation::Read, "ROSTER.CFG", 1, FaultEffect::Failure, 161}, "0002:0021"},
-      {{FaultOperation::Read, "configwc.bbs", 1, FaultEffect::Failure, 161}, "0001:0024"},
-      {{FaultOperation::Read, "fileinfo.dat", 1, FaultEffect::Failure, 161}, "0003:0012"},
-      {{FaultOperation::Write, "monthly.lst", 1, FaultEffect::Failure, 160}, "0001:0052"},
-      {{FaultOperation::Write, "all.lst", 1, FaultEffect::Failure, 162}, "0001:0052"},
-      {{FaultOperation::Close, "all.lst", 1, FaultEffect::Failure, 162}, "0001:0053"},
-      {{FaultOperation::Close, "fileinfo.dat", 1, FaultEffect::Failure, 162}, "0001:0060"},
-      {{FaultOperation::Close, "configwc.bbs", 1, FaultEffect::Failure, 152}, "0001:0061"},
+      {{.Operation = FaultOperation::Create, .FileName = "all.lst", .FailureNumber = 150},
+       "0001:0040"},
+      {{.Operation = FaultOperation::Open, .FileName = "configwc.bbs", .FailureNumber = 152},
+       "0001:0023"},
+      {{.Operation = FaultOperation::Open, .FileName = "ROSTER.CFG", .FailureNumber = 152},
+       "0002:0020"},
+      {{.Operation = FaultOperation::Read, .FileName = "ROSTER.CFG", .FailureNumber = 161},
+       "0002:0021"},
+      {{.Operation = FaultOperation::Read, .FileName = "configwc.bbs", .FailureNumber = 161},
+       "0001:0024"},
+      {{.Operation = FaultOperation::Read, .FileName = "fileinfo.dat", .FailureNumber = 161},
+       "0003:0012"},
+      {{.Operation = FaultOperation::Write, .FileName = "monthly.lst", .FailureNumber = 160},
+       "0001:0052"},
+      {{.Operation = FaultOperation::Write, .FileName = "all.lst", .FailureNumber = 162},
+       "0001:0052"},
+      {{.Operation = FaultOperation::Close, .FileName = "all.lst", .FailureNumber = 162},
+       "0001:0053"},
+      {{.Operation = FaultOperation::Close, .FileName = "fileinfo.dat", .FailureNumber = 162},
+       "0001:0060"},
+      {{.Operation = FaultOperation::Close, .FileName = "configwc.bbs", .FailureNumber = 152},
+       "0001:0061"},
       // The ninth screen line is the title of the banner.
-      {{FaultOperation::Console, "", 9, FaultEffect::Failure, 160}, "0001:0031"},
+      {{.Operation = FaultOperation::Console, .Occurrence = 9, .FailureNumber = 160}, "0001:0031"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Injected.FileName + " " + std::to_string(c.Injected.FailureNumber) + " at " +
@@ -427,7 +438,9 @@ TEST(ReliabilityTest, WorkFileFaultsInEachPhaseOfTheSortEndInSortFailed) {
   ASSERT_EQ(RunSpilling(reference, std::nullopt).ExitCode, 0);
   sortengine::SortStatistics clean = sortengine::LastSortStatistics();
   ASSERT_TRUE(clean.WorkFileCreated);
-  RunSpilling(reference, Fault{FaultOperation::Read, "SOWRK.$$$", 1, FaultEffect::NothingMoved});
+  RunSpilling(reference, Fault{.Operation = FaultOperation::Read,
+                               .FileName = "SOWRK.$$$",
+                               .Effect = FaultEffect::NothingMoved});
   // The writes up to and including the first one of the sort phase.
   const int firstSortWrite = static_cast<int>(sortengine::LastSortStatistics().PageWrites);
   ASSERT_GT(firstSortWrite, 1);
@@ -444,29 +457,40 @@ TEST(ReliabilityTest, WorkFileFaultsInEachPhaseOfTheSortEndInSortFailed) {
   } cases[] = {
       {"create, input",
        Phase::Input,
-       {FaultOperation::Create, "SOWRK.$$$", 1, FaultEffect::Failure, 5},
+       {.Operation = FaultOperation::Create, .FileName = "SOWRK.$$$", .FailureNumber = 5},
        cannotCreate},
       {"first write, input",
        Phase::Input,
-       {FaultOperation::Write, "SOWRK.$$$", 1, FaultEffect::NothingMoved},
+       {.Operation = FaultOperation::Write,
+        .FileName = "SOWRK.$$$",
+        .Effect = FaultEffect::NothingMoved},
        cannotWrite},
       {"first write of the sort",
        Phase::Sort,
-       {FaultOperation::Write, "SOWRK.$$$", firstSortWrite, FaultEffect::NothingMoved},
+       {.Operation = FaultOperation::Write,
+        .FileName = "SOWRK.$$$",
+        .Occurrence = firstSortWrite,
+        .Effect = FaultEffect::NothingMoved},
        cannotWrite},
       {"first read, sort",
        Phase::Sort,
-       {FaultOperation::Read, "SOWRK.$$$", 1, FaultEffect::NothingMoved},
+       {.Operation = FaultOperation::Read,
+        .FileName = "SOWRK.$$$",
+        .Effect = FaultEffect::NothingMoved},
        cannotRead},
       {"last write, output",
        Phase::Output,
-       {FaultOperation::Write, "SOWRK.$$$", static_cast<int>(clean.PageWrites),
-        FaultEffect::NothingMoved},
+       {.Operation = FaultOperation::Write,
+        .FileName = "SOWRK.$$$",
+        .Occurrence = static_cast<int>(clean.PageWrites),
+        .Effect = FaultEffect::NothingMoved},
        cannotWrite},
       {"last read, output",
        Phase::Output,
-       {FaultOperation::Read, "SOWRK.$$$", static_cast<int>(clean.PageReads),
-        FaultEffect::NothingMoved},
+       {.Operation = FaultOperation::Read,
+        .FileName = "SOWRK.$$$",
+        .Occurrence = static_cast<int>(clean.PageReads),
+        .Effect = FaultEffect::NothingMoved},
        cannotRead},
   };
   for (const Case& c : cases) {
@@ -517,10 +541,13 @@ TEST(ReliabilityTest, OperatingSystemErrorsOfTheWorkFileEndTheRunAtTheNextCheck)
     const char* Location;
   } cases[] = {
       // In the input phase: the end test before the next record.
-      {{FaultOperation::Write, "SOWRK.$$$", 1, FaultEffect::Failure, 160}, "0003:0011"},
-      {{FaultOperation::Seek, "SOWRK.$$$", 1, FaultEffect::Failure, 152}, "0003:0011"},
+      {{.Operation = FaultOperation::Write, .FileName = "SOWRK.$$$", .FailureNumber = 160},
+       "0003:0011"},
+      {{.Operation = FaultOperation::Seek, .FileName = "SOWRK.$$$", .FailureNumber = 152},
+       "0003:0011"},
       // In the sort phase: the first list closed after the failed sort.
-      {{FaultOperation::Read, "SOWRK.$$$", 1, FaultEffect::Failure, 161}, "0001:0080"},
+      {{.Operation = FaultOperation::Read, .FileName = "SOWRK.$$$", .FailureNumber = 161},
+       "0001:0080"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Location);

@@ -25,7 +25,7 @@ enum class FaultEffect {
 
 struct Fault {
   FaultOperation Operation = FaultOperation::Write;
-  std::string FileName;  // the name the program uses ("all.lst", "SOWRK.$$$"); empty: any file
+  std::string FileName{};  // the name the program uses ("all.lst", "SOWRK.$$$"); empty: any file
   int Occurrence = 1;    // fire on the Nth matching operation, counted from 1
   FaultEffect Effect = FaultEffect::Failure;
   int FailureNumber = 0;  // for Failure

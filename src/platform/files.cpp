@@ -123,8 +123,8 @@ int OpenFailure(const std::string& name, int error) {
   return FailureForErrno(error, Context::Open);
 }
 
-// Asks the fault table about this operation. Returns true when a Failure fault fired (the result
-// is then set); effect receives the fault's effect for the caller to apply otherwise.
+// Asks the fault table about this operation: the fault that fires on it, or nullptr. A Failure
+// fault's number is made the pending result here; what another effect does is left to the caller.
 const Fault* InjectedFault(FaultOperation operation, const std::string& name) {
   const Fault* fault = ConsultFault(operation, name);
   if (fault != nullptr && fault->Effect == FaultEffect::Failure) Fail(fault->FailureNumber);

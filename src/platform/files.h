@@ -25,7 +25,10 @@ constexpr int FailureReadFault = 161;
 constexpr int FailureHardware = 162;
 
 // The last I/O result: 0 after success, else the failure number of the first failed operation
-// since it was last read. Reading it clears it. While it is not 0, file operations do nothing.
+// since it was last read. Reading it clears it. While it is not 0, every file operation does
+// nothing but these: closing a record file or a text file being read, and erasing a file, still
+// act (a failed sort closes and erases its work file with its failure pending). A text file being
+// written is then neither written out nor closed.
 int IoResult();
 // Sets the pending result, if none is pending (used by the console for failed screen writes).
 void SetIoResult(int failure);
