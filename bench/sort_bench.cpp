@@ -101,19 +101,13 @@ void SortBenchmark(benchmark::State& state, int count, Order order, std::int32_t
                    Memory memory) {
   feed = &Input(count, order);
   const Records& input = *feed;
-  platform::SetMemoryBudget(budget);
-  platform::KeepReleasedMemory(memory == Memory::Kept);
-  auto restore = [] {
-    platform::KeepReleasedMemory(false);
-    platform::ResetMemoryBudget();
-  };
+  platform::ScopedMemoryBudget budgetInForce(budget, memory == Memory::Kept);
   // One untimed sort that checks the order and the count.
   inOrder = true;
   std::int16_t result = sortengine::RunSort(162, PutAll, lister::RecordLess, TakeAllChecked);
   if (result != sortengine::SortOk || !inOrder ||
       sortengine::LastSortStatistics().ItemCount != count) {
     state.SkipWithError("RunSort gave a wrong result");
-    restore();
     return;
   }
 
@@ -153,7 +147,6 @@ void SortBenchmark(benchmark::State& state, int count, Order order, std::int32_t
     stdSortFaults += limit.Faults;
   }
   benchmark::DoNotOptimize(checksum);
-  restore();
 
   sortengine::SortStatistics statistics = sortengine::LastSortStatistics();
   const double iterations = static_cast<double>(state.iterations());

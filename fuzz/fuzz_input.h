@@ -4,6 +4,7 @@
 // configwc.bbs, of ROSTER.CFG, and the command-line parameters separated by NUL bytes.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -34,9 +35,12 @@ constexpr std::uint8_t NoFault = 7;
 constexpr const char* FaultFiles[8] = {"",           "fileinfo.dat", "configwc.bbs",
                                        "ROSTER.CFG", "monthly.lst",  "all.lst",
                                        "since.lst",  "SOWRK.$$$"};
-// Header byte 2, bits 0 to 3: the occurrence less one; bits 4 and 5: the effect (3 counts as
-// Failure); bit 6: repeat. Header byte 3: the failure number, from this table.
-constexpr int FailureNumbers[12] = {2, 3, 4, 5, 100, 101, 103, 150, 152, 160, 161, 162};
+// Header byte 2, bits 0 to 3: the occurrence less one; bits 4 and 5: the effect (1 and 2:
+// NothingMoved, 0 and 3: Failure); bit 6: repeat. Header byte 3: the errno of a Failure, from this
+// table, which reaches every failure number of the errno table in files.cpp (EINVAL stands for
+// any other errno).
+constexpr int FaultErrors[12] = {ENOENT, ENOTDIR, EMFILE, EACCES, ENOSPC,    EBADF,
+                                 EROFS,  ENXIO,   EIO,    EPIPE,  EHWPOISON, EINVAL};
 constexpr std::uint8_t RepeatFault = 0x40;
 
 struct FuzzRun {
@@ -69,11 +73,10 @@ inline FuzzRun DecodeFuzzInput(std::string_view input) {
     fault.FileName = FaultFiles[(header[1] >> 3) & 7];
     fault.Occurrence = 1 + (header[2] & 15);
     int effect = (header[2] >> 4) & 3;
-    fault.Effect = effect == 1   ? platform::FaultEffect::NothingMoved
-                   : effect == 2 ? platform::FaultEffect::ShortRead
-                                 : platform::FaultEffect::Failure;
+    fault.Effect = effect == 1 || effect == 2 ? platform::FaultEffect::NothingMoved
+                                              : platform::FaultEffect::Failure;
     fault.Repeat = (header[2] & RepeatFault) != 0;
-    fault.FailureNumber = FailureNumbers[header[3] % 12];
+    fault.Error = FaultErrors[header[3] % 12];
     run.Fault = fault;
   }
 
@@ -114,13 +117,11 @@ inline std::string EncodeFuzzInput(const FuzzRun& run) {
     for (std::uint8_t i = 0; i < 8; ++i)
       if (fault.FileName == FaultFiles[i]) file = i;
     header[1] = static_cast<std::uint8_t>(static_cast<int>(fault.Operation) | (file << 3));
-    int effect = fault.Effect == platform::FaultEffect::NothingMoved ? 1
-                 : fault.Effect == platform::FaultEffect::ShortRead  ? 2
-                                                                     : 0;
+    int effect = fault.Effect == platform::FaultEffect::NothingMoved ? 1 : 0;
     header[2] = static_cast<std::uint8_t>(((fault.Occurrence - 1) & 15) | (effect << 4) |
                                           (fault.Repeat ? RepeatFault : 0));
     for (std::uint8_t i = 0; i < 12; ++i)
-      if (FailureNumbers[i] == fault.FailureNumber) header[3] = i;
+      if (FaultErrors[i] == fault.Error) header[3] = i;
   }
   std::string input(reinterpret_cast<const char*>(header), HeaderSize);
   input += run.FileInfo;

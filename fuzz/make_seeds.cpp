@@ -33,13 +33,13 @@ fuzzinput::FuzzRun RunOf(const board::BoardTable& table) {
 }
 
 platform::Fault FaultOn(platform::FaultOperation operation, const char* file, int occurrence,
-                        platform::FaultEffect effect, int failure) {
+                        platform::FaultEffect effect, int error) {
   platform::Fault fault;
   fault.Operation = operation;
   fault.FileName = file;
   fault.Occurrence = occurrence;
   fault.Effect = effect;
-  fault.FailureNumber = failure;
+  fault.Error = error;
   return fault;
 }
 
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
     write("empty-board-usage", run);
 
     run = RunOf(board::GenerateBoard(40, 5, FuzzToday));
-    run.Fault = FaultOn(FaultOperation::Write, "all.lst", 1, FaultEffect::Failure, 101);
+    run.Fault = FaultOn(FaultOperation::Write, "all.lst", 1, FaultEffect::Failure, ENOSPC);
     write("fault-full-disk", run);
 
     run = RunOf(board::GenerateBoard(120, 6, FuzzToday));
@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
     write("fault-work-file-read", run);
 
     run = RunOf(board::GenerateBoard(10, 7, FuzzToday));
-    run.Fault = FaultOn(FaultOperation::Open, "configwc.bbs", 1, FaultEffect::Failure, 152);
+    run.Fault = FaultOn(FaultOperation::Open, "configwc.bbs", 1, FaultEffect::Failure, ENXIO);
     write("fault-device", run);
 
     std::cout << "roster-fuzz-seeds: wrote " << written << " seeds to " << directory << "\n";

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -83,9 +84,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   }
   boardDirectory = pattern;
   std::atexit(RemoveBoardDirectory);
-  // The same date and time for every run, so that a run depends on its input alone.
-  platform::FixCalendar({2026, 1});
-  platform::FixClock({12, 0, 0, 0});
+  // The same date and time for every run, so that a run depends on its input alone: guards that
+  // last as long as the process.
+  static platform::ScopedCalendar calendar({2026, 1});
+  static platform::ScopedClock clock({12, 0, 0, 0});
   return 0;
 }
 
@@ -105,13 +107,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (run.StaleWork) WriteFile("SOWRK.$$$", "left by an earlier run");
 
   const std::int32_t budget = run.Budget != 0 ? run.Budget : platform::DefaultMemoryBudget;
-  platform::DisarmFaults();
-  platform::SetMemoryBudget(budget);
-  if (run.Fault) platform::ArmFault(*run.Fault);
+  platform::ScopedMemoryBudget memory(budget);
+  std::optional<platform::ScopedFault> fault;
+  if (run.Fault) fault.emplace(*run.Fault);
   platform::StartConsoleCaptured(platform::ConsoleMode::PlainLines);
   int exitCode = lister::RunRoster(run.Parameters);
   const bool consoleFault = run.Fault && run.Fault->Operation == platform::FaultOperation::Console;
-  platform::DisarmFaults();
+  fault.reset();
   const std::string screen = platform::ConsoleCapture();
 
   if (KnownExitCodes().count(exitCode) == 0) Broken("unknown exit code", exitCode, screen);

@@ -31,16 +31,28 @@ TEST(ElapsedTimeTest, Differences) {
 }
 
 TEST(TimeOfDayTest, TwoDigitFieldsFromOneReading) {
-  platform::FixClock({7, 5, 9, 3});
-  EXPECT_EQ(TimeOfDay(), "07:05:09.03");
-  platform::FixClock({23, 59, 59, 99});
-  EXPECT_EQ(TimeOfDay(), "23:59:59.99");
-  platform::UnfixClockAndCalendar();
+  {
+    platform::ScopedClock clock({7, 5, 9, 3});
+    {
+      platform::ScopedClock later({23, 59, 59, 99});
+      EXPECT_EQ(TimeOfDay(), "23:59:59.99");
+    }
+    EXPECT_EQ(TimeOfDay(), "07:05:09.03");  // the outer guard's reading again
+  }
   std::string now = TimeOfDay();
   ASSERT_EQ(now.size(), 11u);
   EXPECT_EQ(now[2], ':');
   EXPECT_EQ(now[5], ':');
   EXPECT_EQ(now[8], '.');
+}
+
+TEST(CalendarTest, AGuardFixesTheCalendarForItsLifeOnly) {
+  {
+    platform::ScopedCalendar calendar({1988, 6});
+    EXPECT_EQ(platform::ReadCalendar().Year, 1988);
+    EXPECT_EQ(platform::ReadCalendar().Month, 6);
+  }
+  EXPECT_NE(platform::ReadCalendar().Year, 1988);
 }
 
 }  // namespace

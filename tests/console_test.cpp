@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "platform/faults.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -59,13 +61,25 @@ TEST(ConsoleTest, BreakShowsCaretCAtTheNextWriteAndEndsWith255) {
 
 TEST(ConsoleTest, AFailedScreenWriteLeavesItsFailurePending) {
   StartConsoleCaptured(ConsoleMode::Terminal);
-  ArmFault({.Operation = FaultOperation::Console, .Occurrence = 2, .FailureNumber = 160});
-  WriteScreen("one");
-  EXPECT_EQ(IoResult(), 0);
-  WriteScreen("two");
-  EXPECT_EQ(IoResult(), 160);
-  DisarmFaults();
-  EXPECT_EQ(ConsoleCapture(), "one");
+  {
+    ScopedFault fault({.Operation = FaultOperation::Console, .Occurrence = 2, .Error = EIO});
+    WriteScreen("one");
+    EXPECT_EQ(IoResult(), 0);
+    WriteScreen("two");
+    EXPECT_EQ(IoResult(), 160);
+  }
+  // A write that the screen does not take is a short write; one interrupted is made again.
+  {
+    ScopedFault fault({.Operation = FaultOperation::Console, .Effect = FaultEffect::NothingMoved});
+    WriteScreen("three");
+    EXPECT_EQ(IoResult(), FailureShortWrite);
+  }
+  {
+    ScopedFault fault({.Operation = FaultOperation::Console, .Error = EINTR});
+    WriteScreen("four");
+    EXPECT_EQ(IoResult(), 0);
+  }
+  EXPECT_EQ(ConsoleCapture(), "onefour");
 }
 
 // A clock that moves on by a fixed step at every reading (the counter reads it once a value).
@@ -78,10 +92,9 @@ class TerminalCounterTest : public ::testing::Test {
   void SetUp() override {
     clockReading = 0;
     clockStep = 0;
-    SetConsoleClock(SteppingClock);
     StartConsoleCaptured(ConsoleMode::Terminal);
   }
-  void TearDown() override { SetConsoleClock(nullptr); }
+  ScopedConsoleClock clock_{SteppingClock};
 };
 
 std::string CounterDraw(int value) { return "\x1b[13;48H" + std::to_string(value); }

@@ -199,12 +199,11 @@ TEST(DriverTest, MonthlyBoundIsTheFirstOfTheCurrentMonth) {
   for (const Case& c : cases) {
     BoardDirectory board;
     MakeBoard(board, 0);
-    platform::FixCalendar({c.year, c.month});
+    platform::ScopedCalendar calendar({c.year, c.month});
     ASSERT_EQ(RunInProcess(board, {}).ExitCode, 0);
     EXPECT_EQ(lister::SinceDates[lister::MonthlyList].View(), c.bound);
     EXPECT_EQ(lister::FirstList, lister::MonthlyList);
   }
-  platform::UnfixClockAndCalendar();
 }
 
 TEST(DriverTest, BareNewSinceSelectsTheSinceList) {

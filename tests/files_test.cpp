@@ -7,7 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,10 +25,7 @@ using testing_support::BoardDirectory;
 class FilesTest : public ::testing::Test {
  protected:
   void SetUp() override { IoResult(); }
-  void TearDown() override {
-    DisarmFaults();
-    AbandonOpenFiles();
-  }
+  void TearDown() override { AbandonOpenFiles(); }
   testing_support::WorkingDirectory directory_;
   const BoardDirectory& board_ = directory_.Board();
 };
@@ -166,17 +166,21 @@ TEST_F(FilesTest, InjectedFaultsOnRecordTransfers) {
   CreateRecordFile(work, "SOWRK.$$$", 128);
   ASSERT_EQ(IoResult(), 0);
   char page[256] = {};
-  ArmFault({.Operation = FaultOperation::Write,
-            .FileName = "SOWRK.$$$",
-            .Occurrence = 2,
-            .Effect = FaultEffect::NothingMoved});
-  EXPECT_EQ(WriteRecords(work, page, 2), 2);
-  EXPECT_EQ(WriteRecords(work, page, 2), 0);  // moved nothing, no result pending
-  EXPECT_EQ(IoResult(), 0);
-  ArmFault({.Operation = FaultOperation::Read, .FileName = "SOWRK.$$$", .FailureNumber = 161});
-  SeekRecord(work, 0);
-  EXPECT_EQ(ReadRecords(work, page, 2), 0);
-  EXPECT_EQ(IoResult(), 161);
+  {
+    ScopedFault fault({.Operation = FaultOperation::Write,
+                       .FileName = "SOWRK.$$$",
+                       .Occurrence = 2,
+                       .Effect = FaultEffect::NothingMoved});
+    EXPECT_EQ(WriteRecords(work, page, 2), 2);
+    EXPECT_EQ(WriteRecords(work, page, 2), 0);  // moved nothing, no result pending
+    EXPECT_EQ(IoResult(), 0);
+  }
+  {
+    ScopedFault fault({.Operation = FaultOperation::Read, .FileName = "SOWRK.$$$", .Error = EIO});
+    SeekRecord(work, 0);
+    EXPECT_EQ(ReadRecords(work, page, 2), 0);
+    EXPECT_EQ(IoResult(), 161);
+  }
   SeekRecord(work, 0);
   EXPECT_EQ(ReadRecords(work, page, 2), 2);
   SeekRecord(work, 1);
@@ -185,6 +189,242 @@ TEST_F(FilesTest, InjectedFaultsOnRecordTransfers) {
   EraseFile("SOWRK.$$$");
   EXPECT_EQ(IoResult(), 0);
   EXPECT_FALSE(board_.Exists("SOWRK.$$$"));
+}
+
+// What an operation left: its failure number, and the records or lines it moved.
+struct Observed {
+  int Failure = 0;
+  std::int32_t Moved = 0;
+  bool operator==(const Observed&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Observed& observed) {
+  return out << "failure " << observed.Failure << ", moved " << observed.Moved;
+}
+
+// The operations of the cases below, each in the current directory.
+Observed OpenFileInfo() {
+  RecordFile file;
+  OpenRecordFile(file, "fileinfo.dat", 162);
+  return {IoResult(), 0};
+}
+
+Observed CreateList() {
+  TextFileOut list;
+  CreateTextFile(list, "all.lst");
+  return {IoResult(), 0};
+}
+
+Observed WriteOutList() {
+  TextFileOut list;
+  CreateTextFile(list, "monthly.lst");
+  WriteTextLine(list, "a line");
+  FlushTextFile(list);
+  return {IoResult(), 0};
+}
+
+Observed WriteWorkPages() {
+  RecordFile work;
+  CreateRecordFile(work, "SOWRK.$$$", 128);
+  char pages[256] = {};
+  std::int32_t moved = WriteRecords(work, pages, 2);
+  return {IoResult(), moved};
+}
+
+Observed ReadWorkPages() {
+  RecordFile work;
+  CreateRecordFile(work, "SOWRK.$$$", 128);
+  char pages[256] = {};
+  WriteRecords(work, pages, 2);
+  SeekRecord(work, 0);
+  std::int32_t moved = ReadRecords(work, pages, 2);
+  return {IoResult(), moved};
+}
+
+// Reads the two records of fileinfo.dat one by one, up to the first failure.
+Observed ReadFileInfoRecords() {
+  RecordFile file;
+  OpenRecordFile(file, "fileinfo.dat", 162);
+  char record[162];
+  Observed observed;
+  while (observed.Moved < 2) {
+    ReadRecord(file, record);
+    observed.Failure = IoResult();
+    if (observed.Failure != 0) break;
+    ++observed.Moved;
+  }
+  return observed;
+}
+
+Observed ReadOptionLines() {
+  TextFileIn in;
+  OpenTextFile(in, "ROSTER.CFG");
+  Observed observed;
+  while (!TextFileAtEnd(in)) {
+    ReadTextLine(in, 80);
+    ++observed.Moved;
+  }
+  observed.Failure = IoResult();
+  return observed;
+}
+
+// A board directory made current where every operation above goes through: fileinfo.dat of two
+// records and an option file of one line.
+struct UsableDirectory {
+  UsableDirectory() {
+    directory.Board().Write("fileinfo.dat", std::string(2 * 162, 'r'));
+    directory.Board().Write("ROSTER.CFG", "/H:heading\r\n");
+  }
+  ~UsableDirectory() { AbandonOpenFiles(); }
+  testing_support::WorkingDirectory directory;
+};
+
+TEST_F(FilesTest, AnInjectedErrnoGivesTheFailureNumberOfTheSameRealError) {
+  // Each real error is made where this machine can make it (false: it cannot), and the same errno
+  // is injected where the operation would work; both go through one table.
+  struct Case {
+    const char* Name;
+    std::function<bool()> MakeRealError;
+    Observed (*Operation)();
+    Fault Injected;
+    Observed Expected;
+  } cases[] = {
+      {"a missing file (ENOENT)",
+       [] { return std::filesystem::remove("fileinfo.dat"); },
+       OpenFileInfo,
+       {.Operation = FaultOperation::Open, .FileName = "fileinfo.dat", .Error = ENOENT},
+       {.Failure = FailureFileNotFound}},
+      {"a directory where the list goes (EISDIR)",
+       [] { return ::mkdir("all.lst", 0755) == 0; },
+       CreateList,
+       {.Operation = FaultOperation::Create, .FileName = "all.lst", .Error = EISDIR},
+       {.Failure = FailureAccessDenied}},
+      {"a link to itself where the list goes (ELOOP)",
+       [] { return ::symlink("all.lst", "all.lst") == 0; },
+       CreateList,
+       {.Operation = FaultOperation::Create, .FileName = "all.lst", .Error = ELOOP},
+       {.Failure = FailurePathNotFound}},
+      {"a full disk under a list (ENOSPC)",
+       [] {
+         return ::access("/dev/full", W_OK) == 0 && ::symlink("/dev/full", "monthly.lst") == 0;
+       },
+       WriteOutList,
+       {.Operation = FaultOperation::Write, .FileName = "monthly.lst", .Error = ENOSPC},
+       {.Failure = FailureShortWrite}},
+      {"a full disk under the work file (ENOSPC): no result, nothing moved",
+       [] { return ::access("/dev/full", W_OK) == 0 && ::symlink("/dev/full", "SOWRK.$$$") == 0; },
+       WriteWorkPages,
+       {.Operation = FaultOperation::Write, .FileName = "SOWRK.$$$", .Error = ENOSPC},
+       {.Failure = 0, .Moved = 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    {
+      UsableDirectory real;
+      if (c.MakeRealError()) {
+        EXPECT_EQ(c.Operation(), c.Expected) << "real";
+      }
+    }
+    {
+      UsableDirectory injected;
+      EXPECT_EQ(c.Operation().Failure, 0) << "the operation works here";
+      AbandonOpenFiles();
+      ScopedFault fault(c.Injected);
+      EXPECT_EQ(c.Operation(), c.Expected) << "injected";
+    }
+  }
+}
+
+TEST_F(FilesTest, AFaultStandsInForTheSystemsAnswerToATransfer) {
+  // No bytes moved: a record read short is 100, a record transfer reports none moved and sets
+  // nothing, the text reader meets the end, a buffer that the disk does not take is 101. An
+  // interrupted call is made again. A fault on a record already read ahead still stands in.
+  struct Case {
+    const char* Name;
+    Fault Injected;
+    Observed (*Transfer)();
+    Observed Expected;
+  } cases[] = {
+      {"a record read",
+       {.Operation = FaultOperation::Read,
+        .FileName = "fileinfo.dat",
+        .Effect = FaultEffect::NothingMoved},
+       ReadFileInfoRecords,
+       {.Failure = FailureShortRead, .Moved = 0}},
+      {"a record read ahead",
+       {.Operation = FaultOperation::Read,
+        .FileName = "fileinfo.dat",
+        .Occurrence = 2,
+        .Effect = FaultEffect::NothingMoved},
+       ReadFileInfoRecords,
+       {.Failure = FailureShortRead, .Moved = 1}},
+      {"a record read ahead, failing",
+       {.Operation = FaultOperation::Read,
+        .FileName = "fileinfo.dat",
+        .Occurrence = 2,
+        .Error = EIO},
+       ReadFileInfoRecords,
+       {.Failure = FailureReadFault, .Moved = 1}},
+      {"pages read",
+       {.Operation = FaultOperation::Read,
+        .FileName = "SOWRK.$$$",
+        .Effect = FaultEffect::NothingMoved},
+       ReadWorkPages,
+       {.Failure = 0, .Moved = 0}},
+      {"pages read, interrupted",
+       {.Operation = FaultOperation::Read, .FileName = "SOWRK.$$$", .Error = EINTR},
+       ReadWorkPages,
+       {.Failure = 0, .Moved = 2}},
+      {"pages written",
+       {.Operation = FaultOperation::Write,
+        .FileName = "SOWRK.$$$",
+        .Effect = FaultEffect::NothingMoved},
+       WriteWorkPages,
+       {.Failure = 0, .Moved = 0}},
+      {"a text file's buffer filled",
+       {.Operation = FaultOperation::Read,
+        .FileName = "ROSTER.CFG",
+        .Effect = FaultEffect::NothingMoved},
+       ReadOptionLines,
+       {.Failure = 0, .Moved = 0}},
+      {"a text file's buffer filled, interrupted",
+       {.Operation = FaultOperation::Read, .FileName = "ROSTER.CFG", .Error = EINTR},
+       ReadOptionLines,
+       {.Failure = 0, .Moved = 1}},
+      {"a list's buffer written out",
+       {.Operation = FaultOperation::Write,
+        .FileName = "monthly.lst",
+        .Effect = FaultEffect::NothingMoved},
+       WriteOutList,
+       {.Failure = FailureShortWrite, .Moved = 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    UsableDirectory directory;
+    ScopedFault fault(c.Injected);
+    EXPECT_EQ(c.Transfer(), c.Expected);
+  }
+}
+
+TEST_F(FilesTest, EachGuardDisarmsItsOwnFaultOnly) {
+  RecordFile work;
+  CreateRecordFile(work, "SOWRK.$$$", 128);
+  char page[128] = {};
+  ScopedFault third(
+      {.Operation = FaultOperation::Write, .FileName = "SOWRK.$$$", .Occurrence = 3, .Error = EIO});
+  {
+    ScopedFault every({.Operation = FaultOperation::Write,
+                       .FileName = "SOWRK.$$$",
+                       .Effect = FaultEffect::NothingMoved,
+                       .Repeat = true});
+    EXPECT_EQ(WriteRecords(work, page, 1), 0);
+  }
+  EXPECT_EQ(WriteRecords(work, page, 1), 1);
+  EXPECT_EQ(IoResult(), 0);
+  EXPECT_EQ(WriteRecords(work, page, 1), 0);  // the third write: counted through the other guard
+  EXPECT_EQ(IoResult(), FailureWriteFault);
+  EXPECT_EQ(WriteRecords(work, page, 1), 1);
+  EXPECT_EQ(IoResult(), 0);
 }
 
 TEST_F(FilesTest, TextReaderLineEndsCapacityAndCtrlZ) {

@@ -3,6 +3,8 @@
 // that spills to the work file, and the sort's failures.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "board/board_table.h"
 #include "lister/globals.h"
 #include "platform/faults.h"
@@ -204,9 +206,8 @@ TEST(ListsTest, SpillingSortGivesTheSameListsAsTheSortInMemory) {
   EXPECT_FALSE(sortengine::LastSortStatistics().WorkFileCreated);
   for (std::int32_t budget : {3092, 10000, 100000, 600000}) {
     directory.Write("all.lst", "");
-    platform::SetMemoryBudget(budget);
+    platform::ScopedMemoryBudget memory(budget);
     RunResult run = RunInProcess(directory, {});
-    platform::ResetMemoryBudget();
     ASSERT_EQ(run.ExitCode, 0) << budget;
     EXPECT_TRUE(sortengine::LastSortStatistics().WorkFileCreated) << budget;
     EXPECT_EQ(directory.Read("all.lst"), inMemory) << budget;
@@ -220,9 +221,8 @@ TEST(ListsTest, AStaleWorkFileIsReplacedAndRemovedOnlyWhenTheSortSpills) {
   directory.Write("SOWRK.$$$", "left by an earlier run");
   ASSERT_EQ(RunInProcess(directory, {}).ExitCode, 0);
   EXPECT_EQ(directory.Read("SOWRK.$$$"), "left by an earlier run");
-  platform::SetMemoryBudget(10000);
+  platform::ScopedMemoryBudget memory(10000);
   RunResult run = RunInProcess(directory, {});
-  platform::ResetMemoryBudget();
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_FALSE(directory.Exists("SOWRK.$$$"));
 }
@@ -242,7 +242,7 @@ TEST(ListsTest, WorkFileFaultsEndInSortFailed) {
     platform::Fault fault;
     std::string reason;
   } cases[] = {
-      {{.Operation = platform::FaultOperation::Create, .FileName = "SOWRK.$$$", .FailureNumber = 5},
+      {{.Operation = platform::FaultOperation::Create, .FileName = "SOWRK.$$$", .Error = EACCES},
        "could not create the work file SOWRK.$$$"},
       {{.Operation = platform::FaultOperation::Write,
         .FileName = "SOWRK.$$$",
@@ -258,11 +258,9 @@ TEST(ListsTest, WorkFileFaultsEndInSortFailed) {
   for (const Case& c : cases) {
     BoardDirectory directory;
     WriteBoard(directory, ManyRecords(300), {});
-    platform::SetMemoryBudget(10000);
-    platform::ArmFault(c.fault);
+    platform::ScopedMemoryBudget memory(10000);
+    platform::ScopedFault fault(c.fault);
     RunResult run = RunInProcess(directory, {});
-    platform::DisarmFaults();
-    platform::ResetMemoryBudget();
     ExpectSortFailure(directory, run, c.reason);
     EXPECT_FALSE(directory.Exists("SOWRK.$$$"));
   }
@@ -271,19 +269,17 @@ TEST(ListsTest, WorkFileFaultsEndInSortFailed) {
 TEST(ListsTest, AReadFailureWhileWritingLeavesAnExactPrefixOfTheList) {
   BoardDirectory directory;
   WriteBoard(directory, ManyRecords(300), {});
-  platform::SetMemoryBudget(10000);
+  platform::ScopedMemoryBudget memory(10000);
   ASSERT_EQ(RunInProcess(directory, {}).ExitCode, 0);
   std::string good = directory.Read("all.lst");
   std::int64_t reads = sortengine::LastSortStatistics().PageReads;
   ASSERT_GT(reads, 0);
   // The last page read of the run is one of the output phase.
-  platform::ArmFault({.Operation = platform::FaultOperation::Read,
-                      .FileName = "SOWRK.$$$",
-                      .Occurrence = static_cast<int>(reads),
-                      .Effect = platform::FaultEffect::NothingMoved});
+  platform::ScopedFault fault({.Operation = platform::FaultOperation::Read,
+                               .FileName = "SOWRK.$$$",
+                               .Occurrence = static_cast<int>(reads),
+                               .Effect = platform::FaultEffect::NothingMoved});
   RunResult run = RunInProcess(directory, {});
-  platform::DisarmFaults();
-  platform::ResetMemoryBudget();
   ExpectSortFailure(directory, run, "could not read the work file SOWRK.$$$");
   std::string partial = directory.Read("all.lst");
   EXPECT_LT(partial.size(), good.size());

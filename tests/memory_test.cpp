@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/process.h"
@@ -36,7 +37,7 @@ struct Step {
 struct Case {
   const char* Name;
   std::int32_t Budget;
-  bool Keep;  // KeepReleasedMemory
+  bool Keep;  // the memory of the last block released is kept
   std::vector<Step> Steps;
 };
 
@@ -92,10 +93,9 @@ TEST(MemoryTest, AllocateAndReleaseSequences) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    SetMemoryBudget(c.Budget);
-    KeepReleasedMemory(c.Keep);
     std::vector<void*> blocks(c.Steps.size(), nullptr);
     std::vector<std::int32_t> sizes(c.Steps.size(), 0);
+    std::optional<ScopedMemoryBudget> memory(std::in_place, c.Budget, c.Keep);
     for (std::size_t n = 0; n < c.Steps.size(); ++n) {
       SCOPED_TRACE(n);
       const Step& step = c.Steps[n];
@@ -120,10 +120,10 @@ TEST(MemoryTest, AllocateAndReleaseSequences) {
       EXPECT_EQ(LargestFreeBlock(), step.FreeAfter);
       EXPECT_EQ(Mapped(blocks[0]), step.RegionMapped);
     }
-    // With keeping off and every block released, the region goes back to the system.
-    KeepReleasedMemory(false);
+    // At the guard's end the budget before it comes back, and a kept region goes.
+    memory.reset();
+    EXPECT_EQ(LargestFreeBlock(), DefaultMemoryBudget);
     EXPECT_FALSE(Mapped(blocks[0]));
-    ResetMemoryBudget();
   }
 }
 

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/faults.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "sort/sort_engine.h"
@@ -109,19 +108,13 @@ void TakeAll() {
 class PageStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::DisarmFaults();
-    platform::ResetMemoryBudget();
     platform::IoResult();
     Items.clear();
     OutputKeys.clear();
     Consistent = KeptPagesStayed = HighBuffersKept = true;
     Checks = 0;
   }
-  void TearDown() override {
-    platform::DisarmFaults();
-    platform::ResetMemoryBudget();
-    platform::IoResult();
-  }
+  void TearDown() override { platform::IoResult(); }
 
   void MakeItems(int count, std::uint32_t keyRange) {
     std::mt19937 random(static_cast<std::uint32_t>(count) * 7919u + keyRange);
@@ -163,7 +156,7 @@ TEST_F(PageStoreTest, TheMapFollowsTheBuffersThroughASpillingSort) {
     SCOPED_TRACE(budget);
     Items.clear();
     OutputKeys.clear();
-    platform::SetMemoryBudget(budget);
+    platform::ScopedMemoryBudget memory(budget);
     MakeItems(6000, 50);
     ASSERT_EQ(RunSort(Size, PutAll, CheckingLess, TakeAll), SortOk);
     EXPECT_TRUE(LastSortStatistics().WorkFileCreated);
@@ -178,8 +171,8 @@ TEST_F(PageStoreTest, TheMapFollowsTheBuffersThroughASpillingSort) {
 }
 
 TEST_F(PageStoreTest, AfterTheInputEachBufferHoldsItsPage) {
-  platform::SetMemoryBudget(200000);  // 4 buffers of 303 items
-  MakeItems(2000, 1000);              // pages 0 to 6
+  platform::ScopedMemoryBudget memory(200000);  // 4 buffers of 303 items
+  MakeItems(2000, 1000);                        // pages 0 to 6
   static std::vector<std::int32_t> pagesAfterInput;
   static bool dirtyAfterInput;
   auto input = [] {

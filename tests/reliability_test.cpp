@@ -19,6 +19,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -352,51 +353,60 @@ TEST(ReliabilityTest, AListToAFifoIsWrittenWhileSomeoneReadsItAndIs005WhenNoOneD
 // Runs in-process on the sample board with one fault armed.
 RunResult RunWithFault(const BoardDirectory& board, const Fault& fault,
                        const std::vector<std::string>& parameters = {}) {
-  platform::ArmFault(fault);
-  RunResult run = RunInProcess(board, parameters);
-  platform::DisarmFaults();
-  return run;
+  platform::ScopedFault armed(fault);
+  return RunInProcess(board, parameters);
 }
 
 TEST(ReliabilityTest, DeviceErrorsByInjectionAreReportedWithTheirNumbers) {
+  // Each injected errno becomes its failure number through the same table as a real one.
   struct Case {
     Fault Injected;
+    int Failure;
     const char* Location;
   } cases[] = {
-      {{.Operation = FaultOperation::Create, .FileName = "all.lst", .FailureNumber = 150},
+      {{.Operation = FaultOperation::Create, .FileName = "all.lst", .Error = EROFS},
+       150,
        "0001:0040"},
-      {{.Operation = FaultOperation::Open, .FileName = "configwc.bbs", .FailureNumber = 152},
+      {{.Operation = FaultOperation::Open, .FileName = "configwc.bbs", .Error = ENXIO},
+       152,
        "0001:0023"},
-      {{.Operation = FaultOperation::Open, .FileName = "ROSTER.CFG", .FailureNumber = 152},
+      {{.Operation = FaultOperation::Open, .FileName = "ROSTER.CFG", .Error = ENXIO},
+       152,
        "0002:0020"},
-      {{.Operation = FaultOperation::Read, .FileName = "ROSTER.CFG", .FailureNumber = 161},
+      {{.Operation = FaultOperation::Read, .FileName = "ROSTER.CFG", .Error = EIO},
+       161,
        "0002:0021"},
-      {{.Operation = FaultOperation::Read, .FileName = "configwc.bbs", .FailureNumber = 161},
+      {{.Operation = FaultOperation::Read, .FileName = "configwc.bbs", .Error = EIO},
+       161,
        "0001:0024"},
-      {{.Operation = FaultOperation::Read, .FileName = "fileinfo.dat", .FailureNumber = 161},
+      {{.Operation = FaultOperation::Read, .FileName = "fileinfo.dat", .Error = EIO},
+       161,
        "0003:0012"},
-      {{.Operation = FaultOperation::Write, .FileName = "monthly.lst", .FailureNumber = 160},
+      {{.Operation = FaultOperation::Write, .FileName = "monthly.lst", .Error = EIO},
+       160,
        "0001:0052"},
-      {{.Operation = FaultOperation::Write, .FileName = "all.lst", .FailureNumber = 162},
+      {{.Operation = FaultOperation::Write, .FileName = "all.lst", .Error = EHWPOISON},
+       162,
        "0001:0052"},
-      {{.Operation = FaultOperation::Close, .FileName = "all.lst", .FailureNumber = 162},
+      {{.Operation = FaultOperation::Close, .FileName = "all.lst", .Error = EHWPOISON},
+       162,
        "0001:0053"},
-      {{.Operation = FaultOperation::Close, .FileName = "fileinfo.dat", .FailureNumber = 162},
+      {{.Operation = FaultOperation::Close, .FileName = "fileinfo.dat", .Error = EHWPOISON},
+       162,
        "0001:0060"},
-      {{.Operation = FaultOperation::Close, .FileName = "configwc.bbs", .FailureNumber = 152},
+      {{.Operation = FaultOperation::Close, .FileName = "configwc.bbs", .Error = ENXIO},
+       152,
        "0001:0061"},
       // The ninth screen line is the title of the banner.
-      {{.Operation = FaultOperation::Console, .Occurrence = 9, .FailureNumber = 160}, "0001:0031"},
+      {{.Operation = FaultOperation::Console, .Occurrence = 9, .Error = EIO}, 160, "0001:0031"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.Injected.FileName + " " + std::to_string(c.Injected.FailureNumber) + " at " +
-                 c.Location);
+    SCOPED_TRACE(c.Injected.FileName + " " + std::to_string(c.Failure) + " at " + c.Location);
     BoardDirectory board;
     WriteSampleBoard(board);
     board.Write("ROSTER.CFG", "/H:Sample board\r\n");
     HostFiles before = SnapshotHostFiles(board);
-    ExpectFailure(board, before, RunWithFault(board, c.Injected), c.Injected.FailureNumber,
-                  c.Location);
+    ExpectFailure(board, before, RunWithFault(board, c.Injected), c.Failure, c.Location);
   }
 }
 
@@ -404,13 +414,11 @@ TEST(ReliabilityTest, DeviceErrorsByInjectionAreReportedWithTheirNumbers) {
 constexpr int SpillRecords = 300;
 constexpr std::int32_t SpillBudget = 10000;
 
-RunResult RunSpilling(const BoardDirectory& board, std::optional<Fault> fault) {
-  if (fault) platform::ArmFault(*fault);
-  platform::SetMemoryBudget(SpillBudget);
-  RunResult run = RunInProcess(board, {});
-  platform::ResetMemoryBudget();
-  platform::DisarmFaults();
-  return run;
+RunResult RunSpilling(const BoardDirectory& board, const std::optional<Fault>& fault) {
+  platform::ScopedMemoryBudget memory(SpillBudget);
+  std::optional<platform::ScopedFault> armed;
+  if (fault) armed.emplace(*fault);
+  return RunInProcess(board, {});
 }
 
 // A failed sort: the reason on the screen and no report, no "Finished!", the lists without their
@@ -457,7 +465,7 @@ TEST(ReliabilityTest, WorkFileFaultsInEachPhaseOfTheSortEndInSortFailed) {
   } cases[] = {
       {"create, input",
        Phase::Input,
-       {.Operation = FaultOperation::Create, .FileName = "SOWRK.$$$", .FailureNumber = 5},
+       {.Operation = FaultOperation::Create, .FileName = "SOWRK.$$$", .Error = EACCES},
        cannotCreate},
       {"first write, input",
        Phase::Input,
@@ -538,15 +546,19 @@ TEST(ReliabilityTest, OperatingSystemErrorsOfTheWorkFileEndTheRunAtTheNextCheck)
   // The engine leaves such an error pending; the list generator's next check reports it.
   struct Case {
     Fault Injected;
+    int Failure;
     const char* Location;
   } cases[] = {
       // In the input phase: the end test before the next record.
-      {{.Operation = FaultOperation::Write, .FileName = "SOWRK.$$$", .FailureNumber = 160},
+      {{.Operation = FaultOperation::Write, .FileName = "SOWRK.$$$", .Error = EIO},
+       160,
        "0003:0011"},
-      {{.Operation = FaultOperation::Seek, .FileName = "SOWRK.$$$", .FailureNumber = 152},
+      {{.Operation = FaultOperation::Seek, .FileName = "SOWRK.$$$", .Error = ENXIO},
+       152,
        "0003:0011"},
       // In the sort phase: the first list closed after the failed sort.
-      {{.Operation = FaultOperation::Read, .FileName = "SOWRK.$$$", .FailureNumber = 161},
+      {{.Operation = FaultOperation::Read, .FileName = "SOWRK.$$$", .Error = EIO},
+       161,
        "0001:0080"},
   };
   for (const Case& c : cases) {
@@ -555,7 +567,7 @@ TEST(ReliabilityTest, OperatingSystemErrorsOfTheWorkFileEndTheRunAtTheNextCheck)
     WriteGeneratedBoard(board, SpillRecords);
     HostFiles before = SnapshotHostFiles(board);
     RunResult run = RunSpilling(board, c.Injected);
-    ExpectFailure(board, before, run, c.Injected.FailureNumber, c.Location);
+    ExpectFailure(board, before, run, c.Failure, c.Location);
   }
 }
 
@@ -585,10 +597,9 @@ TEST(ReliabilityTest, ARunEndedInsideTheSortLeavesItsWorkFileAndGivesBackItsMemo
   WriteGeneratedBoard(board, SpillRecords);
   std::filesystem::resize_file(board.PathOf("fileinfo.dat"), SpillRecords * 162 - 50);
   HostFiles before = SnapshotHostFiles(board);
-  platform::SetMemoryBudget(SpillBudget);
+  platform::ScopedMemoryBudget memory(SpillBudget);
   RunResult run = RunInProcess(board, {});
   std::int32_t freeAfter = platform::LargestFreeBlock();
-  platform::ResetMemoryBudget();
   ExpectFailure(board, before, run, 100, "0003:0012");
   EXPECT_TRUE(board.Exists("SOWRK.$$$"));  // nothing is removed on the way out
   EXPECT_EQ(freeAfter, SpillBudget);
@@ -604,9 +615,8 @@ TEST(ReliabilityTest, DamagedRecordsAreListedInMemoryAndThroughTheWorkFile) {
     BoardDirectory board;
     board::WriteBoardFiles(table, board.Path());
     HostFiles before = SnapshotHostFiles(board);
-    platform::SetMemoryBudget(budget);
+    platform::ScopedMemoryBudget memory(budget);
     RunResult run = RunInProcess(board, {"/N:", "/L:3"});
-    platform::ResetMemoryBudget();
     EXPECT_EQ(run.ExitCode, 0) << run.Screen;
     ExpectHostFilesUnchanged(board, before);
     lists.push_back(board.Read("all.lst"));

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -172,14 +174,10 @@ void WriteFile(const std::string& name, const std::string& content) {
 class SortEngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::DisarmFaults();
-    platform::ResetMemoryBudget();
     platform::IoResult();
     Caller = CallerState{};
   }
   void TearDown() override {
-    platform::DisarmFaults();
-    platform::ResetMemoryBudget();
     platform::IoResult();
     Caller = CallerState{};
   }
@@ -260,7 +258,7 @@ TEST_F(SortEngineTest, EachBudgetHoldsItsItemsInMemoryAndOneMoreSpills) {
     if (held > MaxItems) continue;
     for (int extra = 0; extra <= 1; ++extra) {
       Caller = CallerState{};
-      platform::SetMemoryBudget(row.Budget);
+      platform::ScopedMemoryBudget memory(row.Budget);
       std::vector<TestItem> input = RandomItems(held + extra, 50, 7);
       ASSERT_EQ(Sort(input), SortOk);
       SortStatistics statistics = LastSortStatistics();
@@ -296,7 +294,7 @@ TEST_F(SortEngineTest, ItemSizeBelowTwoGivesEightAndCallsNothing) {
 }
 
 TEST_F(SortEngineTest, TooLittleMemoryGivesThreeAndCallsNothing) {
-  platform::SetMemoryBudget(3091);
+  platform::ScopedMemoryBudget memory(3091);
   EXPECT_EQ(Sort(RandomItems(5, 3, 1)), SortNoRoom);
   EXPECT_FALSE(Caller.InputCalled);
   EXPECT_FALSE(Caller.OutputCalled);
@@ -306,7 +304,7 @@ TEST_F(SortEngineTest, TooLittleMemoryGivesThreeAndCallsNothing) {
 }
 
 TEST_F(SortEngineTest, TheSmallestBudgetSortsWithOneItemPerPage) {
-  platform::SetMemoryBudget(3092);
+  platform::ScopedMemoryBudget memory(3092);
   std::vector<TestItem> input = RandomItems(200, 20, 3);
   EXPECT_EQ(Sort(input), SortOk);
   SortStatistics statistics = LastSortStatistics();
@@ -379,7 +377,7 @@ TEST_F(SortEngineTest, TheLastItemThatFitsSortsAndTheNextGivesNine) {
 }
 
 TEST_F(SortEngineTest, TooManyItemsWithAWorkFileErasesIt) {
-  platform::SetMemoryBudget(100000);
+  platform::ScopedMemoryBudget memory(100000);
   std::vector<TestItem> input = RandomItems(MaxItems + 1, 1000, 12);
   EXPECT_EQ(Sort(input), SortTooManyItems);
   EXPECT_TRUE(LastSortStatistics().WorkFileCreated);
@@ -396,11 +394,12 @@ TEST_F(SortEngineTest, AResultDoesNotCarryOver) {
   EXPECT_EQ(Caller.Output, ReferenceSorted(input, nullptr));
 
   Caller = CallerState{};
-  platform::SetMemoryBudget(10000);
-  platform::ArmFault({platform::FaultOperation::Create, WorkFileName, 1,
-                      platform::FaultEffect::Failure, platform::FailureAccessDenied, false});
-  EXPECT_EQ(Sort(RandomItems(100, 5, 2)), SortCreateFailed);
-  platform::DisarmFaults();
+  platform::ScopedMemoryBudget memory(10000);
+  {
+    platform::ScopedFault fault(
+        {.Operation = platform::FaultOperation::Create, .FileName = WorkFileName, .Error = EACCES});
+    EXPECT_EQ(Sort(RandomItems(100, 5, 2)), SortCreateFailed);
+  }
   TestItem untouched = MakeItem(7, 7);
   GetItem(untouched.Bytes.data());
   EXPECT_EQ(untouched, MakeItem(7, 7));
@@ -418,7 +417,7 @@ TEST_F(SortEngineTest, AllMemoryIsTakenBeforeTheInputAndGivenBackAfter) {
   for (const SizingRow& row : SizingTable) {
     SCOPED_TRACE(row.Budget);
     Caller = CallerState{};
-    platform::SetMemoryBudget(row.Budget);
+    platform::ScopedMemoryBudget memory(row.Budget);
     static std::int32_t expectedFree;
     expectedFree = row.Budget - 2 * TestItemSize - row.BufferCount * row.PageBytes;
     Caller.BeforeOutput = [] { EXPECT_EQ(platform::LargestFreeBlock(), expectedFree); };
@@ -436,7 +435,7 @@ TEST_F(SortEngineTest, AllMemoryIsTakenBeforeTheInputAndGivenBackAfter) {
 }
 
 TEST_F(SortEngineTest, ASortLeftByTheCallersFailureGivesItsMemoryBackWhenAbandoned) {
-  platform::SetMemoryBudget(SmallBudget);
+  platform::ScopedMemoryBudget memory(SmallBudget);
   Caller.AfterGet = [](int n) {
     if (n == 10) platform::ExitRun(101);  // the caller's own failure handling ends the run
   };
@@ -471,7 +470,7 @@ TEST_F(SortEngineTest, ASortLeftByTheCallersFailureGivesItsMemoryBackWhenAbandon
 // --- The work file ------------------------------------------------------------------------------
 
 TEST_F(SortEngineTest, TheWorkFileAppearsAtTheFirstItemBeyondTheBuffers) {
-  platform::SetMemoryBudget(SmallBudget);
+  platform::ScopedMemoryBudget memory(SmallBudget);
   static std::vector<TestItem> input;
   input = RandomItems(75, 1000, 21);
   Caller.AfterPut = [](int n) {
@@ -506,7 +505,7 @@ TEST_F(SortEngineTest, TheWorkFileAppearsAtTheFirstItemBeyondTheBuffers) {
 
 TEST_F(SortEngineTest, AStaleWorkFileIsLeftAloneWithoutASpill) {
   WriteFile(WorkFileName, "stale work file");
-  platform::SetMemoryBudget(SmallBudget);
+  platform::ScopedMemoryBudget memory(SmallBudget);
   std::vector<TestItem> input = RandomItems(45, 10, 4);
   EXPECT_EQ(Sort(input), SortOk);
   EXPECT_EQ(Caller.Output, ReferenceSorted(input, nullptr));
@@ -517,7 +516,7 @@ TEST_F(SortEngineTest, AStaleWorkFileIsLeftAloneWithoutASpill) {
 
 TEST_F(SortEngineTest, AStaleWorkFileIsReplacedByASpill) {
   WriteFile(WorkFileName, std::string(100000, 'x'));
-  platform::SetMemoryBudget(SmallBudget);
+  platform::ScopedMemoryBudget memory(SmallBudget);
   std::vector<TestItem> input = RandomItems(46, 10, 4);
   Caller.AfterPut = [](int n) {
     if (n == 45) {
@@ -531,7 +530,7 @@ TEST_F(SortEngineTest, AStaleWorkFileIsReplacedByASpill) {
 
 TEST_F(SortEngineTest, AWorkFileOverFourMegabytesKeepsEveryPageInItsPlace) {
   // 32767 items in pages of 15: 2185 pages of 19 records, record numbers up to 41,496.
-  platform::SetMemoryBudget(SmallBudget);
+  platform::ScopedMemoryBudget memory(SmallBudget);
   std::vector<TestItem> input = RandomItems(MaxItems, 5000, 31);
   Caller.AfterPut = [](int n) {
     if (n == MaxItems - 1) {
@@ -554,9 +553,9 @@ TEST_F(SortEngineTest, AWorkFileOverFourMegabytesKeepsEveryPageInItsPlace) {
 
 TEST_F(SortEngineTest, AWorkFileThatCannotBeCreatedGivesTwelve) {
   WriteFile(WorkFileName, "stale");
-  platform::SetMemoryBudget(SmallBudget);
-  platform::ArmFault({platform::FaultOperation::Create, WorkFileName, 1,
-                      platform::FaultEffect::Failure, platform::FailureAccessDenied, false});
+  platform::ScopedMemoryBudget memory(SmallBudget);
+  platform::ScopedFault fault(
+      {.Operation = platform::FaultOperation::Create, .FileName = WorkFileName, .Error = EACCES});
   static int putCalls;
   putCalls = 0;
   Caller.AfterPut = [](int n) {
@@ -579,9 +578,10 @@ TEST_F(SortEngineTest, AWorkFileThatCannotBeCreatedGivesTwelve) {
 }
 
 TEST_F(SortEngineTest, AFillerWriteThatMovesNothingGivesTen) {
-  platform::SetMemoryBudget(SmallBudget);
-  platform::ArmFault({platform::FaultOperation::Write, WorkFileName, 1,
-                      platform::FaultEffect::NothingMoved, 0, false});
+  platform::ScopedMemoryBudget memory(SmallBudget);
+  platform::ScopedFault fault({.Operation = platform::FaultOperation::Write,
+                               .FileName = WorkFileName,
+                               .Effect = platform::FaultEffect::NothingMoved});
   EXPECT_EQ(Sort(RandomItems(100, 10, 6)), SortWriteFailed);
   EXPECT_EQ(LastSortStatistics().ItemCount, 46);
   EXPECT_EQ(LastSortStatistics().PageWrites, 1);
@@ -604,13 +604,14 @@ std::int64_t InputPageWrites(const std::vector<TestItem>& input) {
 }
 
 TEST_F(SortEngineTest, AFailedWriteInTheSortGivesTenAndLeavesTheErrorPending) {
-  platform::SetMemoryBudget(SmallBudget);
+  platform::ScopedMemoryBudget memory(SmallBudget);
   std::vector<TestItem> input = RandomItems(200, 1000, 7);
   std::int64_t inputWrites = InputPageWrites(input);
   EXPECT_EQ(inputWrites, 13);  // 2 filler pages and pages 2 to 12
-  platform::ArmFault({platform::FaultOperation::Write, WorkFileName,
-                      static_cast<int>(inputWrites) + 1, platform::FaultEffect::Failure,
-                      platform::FailureWriteFault, false});
+  platform::ScopedFault fault({.Operation = platform::FaultOperation::Write,
+                               .FileName = WorkFileName,
+                               .Occurrence = static_cast<int>(inputWrites) + 1,
+                               .Error = EIO});
   EXPECT_EQ(Sort(input), SortWriteFailed);
   EXPECT_EQ(LastSortStatistics().PageWrites, inputWrites + 1);
   EXPECT_FALSE(Caller.OutputCalled);
@@ -620,9 +621,11 @@ TEST_F(SortEngineTest, AFailedWriteInTheSortGivesTenAndLeavesTheErrorPending) {
 }
 
 TEST_F(SortEngineTest, AReadThatMovesNothingInTheSortGivesEleven) {
-  platform::SetMemoryBudget(SmallBudget);
-  platform::ArmFault({platform::FaultOperation::Read, WorkFileName, 3,
-                      platform::FaultEffect::NothingMoved, 0, false});
+  platform::ScopedMemoryBudget memory(SmallBudget);
+  platform::ScopedFault fault({.Operation = platform::FaultOperation::Read,
+                               .FileName = WorkFileName,
+                               .Occurrence = 3,
+                               .Effect = platform::FaultEffect::NothingMoved});
   EXPECT_EQ(Sort(RandomItems(200, 1000, 8)), SortReadFailed);
   EXPECT_EQ(LastSortStatistics().PageReads, 3);
   EXPECT_FALSE(Caller.OutputCalled);
@@ -632,17 +635,19 @@ TEST_F(SortEngineTest, AReadThatMovesNothingInTheSortGivesEleven) {
 }
 
 TEST_F(SortEngineTest, AFailedReadInTheOutputEndsItAfterTheItemInHand) {
-  platform::SetMemoryBudget(SmallBudget);
+  platform::ScopedMemoryBudget memory(SmallBudget);
   std::vector<TestItem> input = RandomItems(200, 1000, 9);
   std::vector<TestItem> expected = ReferenceSorted(input, nullptr);
   static std::int64_t readsAtArm;
   static int failedAt;
   failedAt = -1;
-  Caller.AfterGet = [](int n) {
+  std::optional<platform::ScopedFault> fault;
+  Caller.AfterGet = [&fault](int n) {
     if (n == 0) {
       readsAtArm = LastSortStatistics().PageReads;
-      platform::ArmFault({platform::FaultOperation::Read, WorkFileName, 1,
-                          platform::FaultEffect::NothingMoved, 0, false});
+      fault.emplace(platform::Fault{.Operation = platform::FaultOperation::Read,
+                                    .FileName = WorkFileName,
+                                    .Effect = platform::FaultEffect::NothingMoved});
     } else if (failedAt < 0 && LastSortStatistics().PageReads > readsAtArm) {
       failedAt = n;
       EXPECT_TRUE(SortDone());
@@ -660,7 +665,7 @@ TEST_F(SortEngineTest, AFailedReadInTheOutputEndsItAfterTheItemInHand) {
 }
 
 TEST_F(SortEngineTest, AFailedWriteInTheOutputGivesTen) {
-  platform::SetMemoryBudget(SmallBudget);
+  platform::ScopedMemoryBudget memory(SmallBudget);
   // Find an input whose output phase writes a page (a buffer left dirty by the sort is reused).
   static std::int64_t writesBeforeOutput;
   std::vector<TestItem> input;
@@ -674,9 +679,11 @@ TEST_F(SortEngineTest, AFailedWriteInTheOutputGivesTen) {
   }
   ASSERT_TRUE(found);
   Caller = CallerState{};
-  Caller.BeforeOutput = [] {
-    platform::ArmFault({platform::FaultOperation::Write, WorkFileName, 1,
-                        platform::FaultEffect::NothingMoved, 0, false});
+  std::optional<platform::ScopedFault> fault;
+  Caller.BeforeOutput = [&fault] {
+    fault.emplace(platform::Fault{.Operation = platform::FaultOperation::Write,
+                                  .FileName = WorkFileName,
+                                  .Effect = platform::FaultEffect::NothingMoved});
   };
   EXPECT_EQ(Sort(input), SortWriteFailed);
   EXPECT_TRUE(Caller.OutputCalled);
@@ -699,7 +706,7 @@ TEST_F(SortEngineTest, EqualItemsComeOutInTheSameOrderAtEveryBudget) {
       for (std::int32_t budget : budgets) {
         SCOPED_TRACE(budget);
         Caller = CallerState{};
-        platform::SetMemoryBudget(budget);
+        platform::ScopedMemoryBudget memory(budget);
         ASSERT_EQ(Sort(input), SortOk);
         ASSERT_EQ(Caller.Output, expected);
         EXPECT_EQ(LastSortStatistics().Comparisons, comparisons);
@@ -774,7 +781,7 @@ TEST_F(SortEngineTest, ItemsOfAnySizeSortTheSameWithAndWithoutTheWorkFile) {
     ReferenceSortGeneric(expected, 0, c.Count - 1);
     for (std::int32_t budget : {c.SmallBudget, platform::DefaultMemoryBudget}) {
       SCOPED_TRACE(budget);
-      platform::SetMemoryBudget(budget);
+      platform::ScopedMemoryBudget memory(budget);
       GenericOutput.clear();
       ASSERT_EQ(RunSort(static_cast<std::int16_t>(c.Size), PutGeneric, FirstByteLess, GetGeneric),
                 SortOk);
@@ -811,7 +818,7 @@ TEST_F(SortEngineTest, OrderedAndReversedInputOfTheLargestSize) {
   std::vector<TestItem> reversed(ordered.rbegin(), ordered.rend());
   for (std::int32_t budget : {100000, platform::DefaultMemoryBudget}) {
     SCOPED_TRACE(budget);
-    platform::SetMemoryBudget(budget);
+    platform::ScopedMemoryBudget memory(budget);
     Caller = CallerState{};
     EXPECT_EQ(Sort(ordered), SortOk);
     EXPECT_EQ(Caller.Output, ordered);

@@ -1,4 +1,4 @@
-// Readings of the local clock and calendar, or the fixed readings a test asked for.
+// Readings of the local clock and calendar, or the fixed readings that a test's guard set.
 #include "platform/clock.h"
 
 #include <sys/time.h>
@@ -11,6 +11,18 @@ namespace {
 
 std::optional<ClockReading> fixedClock;
 std::optional<CalendarReading> fixedCalendar;
+
+// The fixed reading of each kind, set by its guard.
+template <typename Reading>
+std::optional<Reading>& FixedReading();
+template <>
+std::optional<ClockReading>& FixedReading<ClockReading>() {
+  return fixedClock;
+}
+template <>
+std::optional<CalendarReading>& FixedReading<CalendarReading>() {
+  return fixedCalendar;
+}
 
 std::tm LocalNow(long* microseconds) {
   timeval now{};
@@ -39,11 +51,17 @@ CalendarReading ReadCalendar() {
   return CalendarReading{local.tm_year + 1900, local.tm_mon + 1};
 }
 
-void FixClock(const ClockReading& reading) { fixedClock = reading; }
-void FixCalendar(const CalendarReading& reading) { fixedCalendar = reading; }
-void UnfixClockAndCalendar() {
-  fixedClock.reset();
-  fixedCalendar.reset();
+template <typename Reading>
+ScopedReading<Reading>::ScopedReading(const Reading& reading) : saved_(FixedReading<Reading>()) {
+  FixedReading<Reading>() = reading;
 }
+
+template <typename Reading>
+ScopedReading<Reading>::~ScopedReading() {
+  FixedReading<Reading>() = saved_;
+}
+
+template class ScopedReading<ClockReading>;
+template class ScopedReading<CalendarReading>;
 
 }  // namespace platform

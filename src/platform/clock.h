@@ -1,5 +1,7 @@
-// The time of day and the calendar, from the local clock. Tests may fix both.
+// The time of day and the calendar, from the local clock. Tests may fix either for a while.
 #pragma once
+
+#include <optional>
 
 namespace platform {
 
@@ -18,9 +20,22 @@ struct CalendarReading {
 ClockReading ReadClock();
 CalendarReading ReadCalendar();
 
-// For tests: answer with these readings instead of the clock's until cleared.
-void FixClock(const ClockReading& reading);
-void FixCalendar(const CalendarReading& reading);
-void UnfixClockAndCalendar();
+// For tests: for the guard's life the clock (ScopedClock) or the calendar (ScopedCalendar) answers
+// with this reading; the answer before it (the local one, or an outer guard's reading) comes back
+// at its end.
+template <typename Reading>
+class ScopedReading {
+ public:
+  explicit ScopedReading(const Reading& reading);
+  ~ScopedReading();
+  ScopedReading(const ScopedReading&) = delete;
+  ScopedReading& operator=(const ScopedReading&) = delete;
+
+ private:
+  std::optional<Reading> saved_;
+};
+
+using ScopedClock = ScopedReading<ClockReading>;
+using ScopedCalendar = ScopedReading<CalendarReading>;
 
 }  // namespace platform

@@ -43,6 +43,13 @@ void Start(ConsoleMode chosen, bool toCapture) {
   breakFlag = 0;
 }
 
+// Writes to standard output, or to the capture of a console started for tests; answers as write.
+ssize_t WriteOut(std::string_view bytes) {
+  if (!captured) return ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+  capture.append(bytes);
+  return static_cast<ssize_t>(bytes.size());
+}
+
 // The break is acted on at the next screen write: whatever is held, then "^C" and a line end, and
 // exit code 255.
 void ActOnBreak() {
@@ -57,18 +64,10 @@ void ActOnBreak() {
 
 void WriteToScreen(std::string_view bytes) {
   if (bytes.empty()) return;
-  const Fault* fault = ConsultFault(FaultOperation::Console, "");
-  if (fault != nullptr) {
-    SetIoResult(fault->Effect == FaultEffect::Failure ? fault->FailureNumber : FailureShortWrite);
-    return;
-  }
-  if (captured) {
-    capture.append(bytes);
-    return;
-  }
+  FaultOutcome fault = ConsultFault(FaultOperation::Console, "");
   std::size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t put = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+    ssize_t put = SystemAnswer(fault, [&] { return WriteOut(bytes.substr(done)); });
     if (put < 0) {
       if (errno == EINTR) continue;
       SetIoResult(WriteFailureNumber(errno));

@@ -37,10 +37,19 @@ void WriteScreenCounterAt(int column, int row, std::string_view text);
 // Writes out whatever text is still held (a counter, a plain line not yet ended).
 void FinishConsole();
 
-// For tests: the clock by which the terminal's counter is timed, in nanoseconds (nullptr: the
-// system's monotonic clock).
+// For tests: for the guard's life, the clock by which the terminal's counter is timed, in
+// nanoseconds, instead of the system's monotonic clock; the clock before it comes back at its end.
 using ConsoleClock = long long (*)();
-void SetConsoleClock(ConsoleClock clock);
+class ScopedConsoleClock {
+ public:
+  explicit ScopedConsoleClock(ConsoleClock clock);
+  ~ScopedConsoleClock();
+  ScopedConsoleClock(const ScopedConsoleClock&) = delete;
+  ScopedConsoleClock& operator=(const ScopedConsoleClock&) = delete;
+
+ private:
+  ConsoleClock saved_;
+};
 
 // The keyboard break: true once Ctrl-C was pressed. The next screen write shows "^C" and a line
 // end and ends the run with exit code 255.

@@ -105,6 +105,9 @@ void DrawCounterAt(int column, int row, std::string_view text) {
 const ConsoleModeOperations TerminalMode = {StartTerminal, ClearTerminal, PlaceCursor,  DrawText,
                                             DrawLine,      DrawCounterAt, WriteHeldDraw};
 
-void SetConsoleClock(ConsoleClock clock) { consoleClock = clock; }
+ScopedConsoleClock::ScopedConsoleClock(ConsoleClock clock) : saved_(consoleClock) {
+  consoleClock = clock;
+}
+ScopedConsoleClock::~ScopedConsoleClock() { consoleClock = saved_; }
 
 }  // namespace platform

@@ -1,6 +1,9 @@
-// Armed faults and their counters. Only tests arm faults; a normal run finds the list empty.
+// Armed faults and their counters, and what a fault that fires makes of an operation. Only tests
+// arm faults; a normal run finds the list empty.
 #include "platform/faults.h"
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -8,6 +11,7 @@ namespace {
 
 struct ArmedFault {
   Fault Description;
+  const ScopedFault* Guard;
   int Seen = 0;
 };
 
@@ -16,22 +20,43 @@ std::vector<ArmedFault>& ArmedFaults() {
   return faults;
 }
 
+// The operations that move bytes, on which a NothingMoved fault acts.
+bool IsTransfer(FaultOperation operation) {
+  return operation == FaultOperation::Read || operation == FaultOperation::Write ||
+         operation == FaultOperation::Console;
+}
+
 }  // namespace
 
-void ArmFault(const Fault& fault) { ArmedFaults().push_back(ArmedFault{fault, 0}); }
+ScopedFault::ScopedFault(Fault fault) {
+  ArmedFaults().push_back(ArmedFault{std::move(fault), this});
+}
 
-void DisarmFaults() { ArmedFaults().clear(); }
+ScopedFault::~ScopedFault() {
+  std::vector<ArmedFault>& faults = ArmedFaults();
+  faults.erase(std::remove_if(faults.begin(), faults.end(),
+                              [this](const ArmedFault& armed) { return armed.Guard == this; }),
+               faults.end());
+}
 
-const Fault* ConsultFault(FaultOperation operation, const std::string& fileName) {
+FaultOutcome ConsultFault(FaultOperation operation, const std::string& fileName) {
   for (ArmedFault& armed : ArmedFaults()) {
     const Fault& fault = armed.Description;
     if (fault.Operation != operation) continue;
     if (!fault.FileName.empty() && fault.FileName != fileName) continue;
     ++armed.Seen;
-    if (armed.Seen == fault.Occurrence || (fault.Repeat && armed.Seen > fault.Occurrence))
-      return &fault;
+    if (armed.Seen != fault.Occurrence && !(fault.Repeat && armed.Seen > fault.Occurrence))
+      continue;
+    FaultOutcome outcome;
+    if (fault.Effect == FaultEffect::Failure) {
+      outcome.Fails = true;
+      outcome.Error = fault.Error;
+    } else {
+      outcome.MovesNothing = IsTransfer(operation);
+    }
+    return outcome;
   }
-  return nullptr;
+  return FaultOutcome{};
 }
 
 }  // namespace platform

@@ -1,7 +1,12 @@
-// Fault injection for tests: every file operation and console write asks here before it touches
-// the operating system, so a test can make "the 3rd write to all.lst" fail without real hardware.
+// Fault injection for tests, decided at one seam: every file operation and screen write asks
+// ConsultFault once before it touches the operating system, so a test can make "the 3rd write to
+// all.lst fails with EIO" happen without real hardware. A fault stands in for the system's answer
+// (a failure with an errno, or a transfer of no bytes): the code goes on from that answer as from
+// the system's, so an injected errno becomes a failure number through the same table as a real one
+// (files.cpp).
 #pragma once
 
+#include <cerrno>
 #include <string>
 
 namespace platform {
@@ -12,31 +17,61 @@ enum class FaultOperation {
   Read,    // a read of one or more records, or a fill of a text reader's buffer
   Write,   // a transfer of records or a write-out of a text file's buffer
   Seek,    // positioning a record file
-  Close,   // closing a file
+  Close,   // closing a record file or a text file being written
   Console  // a write to the screen
 };
 
 // What the armed fault does when it fires.
 enum class FaultEffect {
-  Failure,       // the operation fails with FailureNumber as its I/O result; nothing is moved
-  NothingMoved,  // a transfer reports zero records moved but sets no I/O result
-  ShortRead      // a read moves fewer bytes than asked (a truncated file), no I/O result
+  Failure,       // the operation fails with Error, as its system call would; nothing is moved
+  NothingMoved,  // a transfer (Read, Write, Console) moves no bytes and reports no error: a read
+                 // meets the end of the file, a write is not taken. Other operations go ahead.
 };
 
 struct Fault {
   FaultOperation Operation = FaultOperation::Write;
   std::string FileName{};  // the name the program uses ("all.lst", "SOWRK.$$$"); empty: any file
-  int Occurrence = 1;    // fire on the Nth matching operation, counted from 1
+  int Occurrence = 1;      // fire on the Nth matching operation, counted from 1
   FaultEffect Effect = FaultEffect::Failure;
-  int FailureNumber = 0;  // for Failure
-  bool Repeat = false;    // keep firing on every matching operation from the Nth on
+  int Error = 0;        // for Failure: the errno (EIO, ENOSPC, ...)
+  bool Repeat = false;  // keep firing on every matching operation from the Nth on
 };
 
-// Arms one fault; several may be armed at once. Counting starts when the fault is armed.
-void ArmFault(const Fault& fault);
-void DisarmFaults();
+// For tests: arms the fault for the guard's life; counting starts when it is armed. Several may be
+// armed at once.
+class ScopedFault {
+ public:
+  explicit ScopedFault(Fault fault);  // kept in the list of armed faults
+  ~ScopedFault();
+  ScopedFault(const ScopedFault&) = delete;
+  ScopedFault& operator=(const ScopedFault&) = delete;
+};
 
-// Asked by the file and console code: the fault to apply to this operation, or nullptr.
-const Fault* ConsultFault(FaultOperation operation, const std::string& fileName);
+// What the armed faults make of one operation.
+struct FaultOutcome {
+  bool Fails = false;         // its system call fails with Error
+  bool MovesNothing = false;  // its transfer moves no bytes, and no error
+  int Error = 0;
+};
+
+// The seam: counts the operation for every armed fault that matches it and gives the outcome of
+// the one that fires (nothing when none does). A NothingMoved fault has no effect on an operation
+// that moves no bytes.
+FaultOutcome ConsultFault(FaultOperation operation, const std::string& fileName);
+
+// Makes the system call, unless the outcome stands in for it: then the answer is the fault's,
+// -1 with errno set or no bytes, and the system is not asked. The outcome is used up by its first
+// answer, so a call made again after it (as after EINTR) goes to the system.
+template <typename SystemCall>
+auto SystemAnswer(FaultOutcome& outcome, SystemCall call) -> decltype(call()) {
+  const FaultOutcome answer = outcome;
+  outcome = FaultOutcome{};
+  if (answer.Fails) {
+    errno = answer.Error;
+    return -1;
+  }
+  if (answer.MovesNothing) return 0;
+  return call();
+}
 
 }  // namespace platform

@@ -1,7 +1,9 @@
 // Record files and text files over POSIX descriptors, the pending I/O result, and the search for
 // a file name in any letter case.
 //
-// How the operating system's errors become the program's failure numbers:
+// How the operating system's errors become the program's failure numbers, for real errors and
+// for the errnos of injected faults alike (faults.h). A seek and a close make no system call that
+// can fail here: only an injected fault fails them, a seek as a read and a close as a write.
 //
 //   errno                                     open / create   read   write
 //   ENOENT                                    2               -      -
@@ -18,6 +20,7 @@
 //   EROFS                                     150             150    150
 //   ENXIO, ENODEV, ENOMEDIUM                  152             152    152
 //   EIO, EPIPE                                160             161    160
+//   EHWPOISON (a hardware error)              162             162    162
 //   anything else                             5               161    160
 //
 // A record transfer of the work file that the disk does not take in full (ENOSPC and the like)
@@ -74,17 +77,13 @@ int FailureForErrno(int error, Context context) {
     case EIO:
     case EPIPE:
       return context == Context::Read ? FailureReadFault : FailureWriteFault;
+    case EHWPOISON:
+      return FailureHardware;
     default:
-      switch (context) {
-        case Context::Open:
-          return FailureAccessDenied;
-        case Context::Read:
-          return FailureReadFault;
-        case Context::Write:
-          return FailureWriteFault;
-      }
+      break;
   }
-  return FailureHardware;
+  if (context == Context::Open) return FailureAccessDenied;
+  return context == Context::Read ? FailureReadFault : FailureWriteFault;
 }
 
 int pendingResult = 0;
@@ -98,8 +97,9 @@ void Fail(int failure) {
   if (pendingResult == 0) pendingResult = failure;
 }
 
-int OpenDescriptor(const std::string& name, int flags) {
-  int descriptor = ::open(name.c_str(), flags | O_CLOEXEC, 0666);
+int OpenDescriptor(const std::string& name, int flags, FaultOutcome fault) {
+  int descriptor =
+      SystemAnswer(fault, [&] { return ::open(name.c_str(), flags | O_CLOEXEC, 0666); });
   if (descriptor >= 0) OpenDescriptors().insert(descriptor);
   return descriptor;
 }
@@ -123,23 +123,18 @@ int OpenFailure(const std::string& name, int error) {
   return FailureForErrno(error, Context::Open);
 }
 
-// Asks the fault table about this operation: the fault that fires on it, or nullptr. A Failure
-// fault's number is made the pending result here; what another effect does is left to the caller.
-const Fault* InjectedFault(FaultOperation operation, const std::string& name) {
-  const Fault* fault = ConsultFault(operation, name);
-  if (fault != nullptr && fault->Effect == FaultEffect::Failure) Fail(fault->FailureNumber);
-  return fault;
-}
-
-bool IsFailure(const Fault* fault) {
-  return fault != nullptr && fault->Effect == FaultEffect::Failure;
+// A seek or a close, which makes no system call that can fail: true when an armed fault fails it,
+// with its errno's failure number made the result.
+bool FailedByFault(FaultOperation operation, const std::string& name, Context context) {
+  FaultOutcome fault = ConsultFault(operation, name);
+  if (fault.Fails) Fail(FailureForErrno(fault.Error, context));
+  return fault.Fails;
 }
 
 // Opens name for reading: a regular file only. Returns the descriptor or -1 with the result set.
-int OpenForReading(const std::string& name) {
-  if (IsFailure(InjectedFault(FaultOperation::Open, name))) return -1;
+int OpenForReading(const std::string& name, FaultOutcome fault) {
   // O_NONBLOCK keeps a FIFO of that name from stopping the run; it is rejected below.
-  int descriptor = OpenDescriptor(name, O_RDONLY | O_NONBLOCK);
+  int descriptor = OpenDescriptor(name, O_RDONLY | O_NONBLOCK, fault);
   if (descriptor < 0) {
     Fail(OpenFailure(name, errno));
     return -1;
@@ -156,10 +151,10 @@ int OpenForReading(const std::string& name) {
 }
 
 int CreateForWriting(const std::string& name, int accessFlags) {
-  if (IsFailure(InjectedFault(FaultOperation::Create, name))) return -1;
   // O_NONBLOCK keeps a FIFO of that name that no one reads from stopping the run: the create then
   // fails. It is cleared at once, so that writes wait as usual.
-  int descriptor = OpenDescriptor(name, accessFlags | O_CREAT | O_TRUNC | O_NONBLOCK);
+  int descriptor = OpenDescriptor(name, accessFlags | O_CREAT | O_TRUNC | O_NONBLOCK,
+                                  ConsultFault(FaultOperation::Create, name));
   if (descriptor < 0) {
     Fail(OpenFailure(name, errno));
     return -1;
@@ -171,11 +166,14 @@ int CreateForWriting(const std::string& name, int accessFlags) {
 
 // Reads up to count bytes at offset, going on after partial reads. Returns the bytes read, or
 // -1 with the result set.
-std::int64_t ReadAt(int descriptor, char* into, std::int64_t count, std::int64_t offset) {
+std::int64_t ReadAt(int descriptor, char* into, std::int64_t count, std::int64_t offset,
+                    FaultOutcome fault) {
   std::int64_t done = 0;
   while (done < count) {
-    ssize_t got = ::pread(descriptor, into + done, static_cast<std::size_t>(count - done),
-                          static_cast<off_t>(offset + done));
+    ssize_t got = SystemAnswer(fault, [&] {
+      return ::pread(descriptor, into + done, static_cast<std::size_t>(count - done),
+                     static_cast<off_t>(offset + done));
+    });
     if (got < 0) {
       if (errno == EINTR) continue;
       Fail(FailureForErrno(errno, Context::Read));
@@ -190,14 +188,16 @@ std::int64_t ReadAt(int descriptor, char* into, std::int64_t count, std::int64_t
 // Writes count bytes; returns the bytes written and sets errorNumber to the errno that stopped
 // it (0 when all were written).
 std::int64_t WriteAll(int descriptor, const char* from, std::int64_t count, std::int64_t offset,
-                      bool positioned, int& errorNumber) {
+                      bool positioned, FaultOutcome fault, int& errorNumber) {
   std::int64_t done = 0;
   errorNumber = 0;
   while (done < count) {
     std::size_t chunk = static_cast<std::size_t>(count - done);
-    ssize_t put = positioned
-                      ? ::pwrite(descriptor, from + done, chunk, static_cast<off_t>(offset + done))
-                      : ::write(descriptor, from + done, chunk);
+    ssize_t put = SystemAnswer(fault, [&] {
+      return positioned
+                 ? ::pwrite(descriptor, from + done, chunk, static_cast<off_t>(offset + done))
+                 : ::write(descriptor, from + done, chunk);
+    });
     if (put < 0) {
       if (errno == EINTR) continue;
       errorNumber = errno;
@@ -273,7 +273,7 @@ void OpenRecordFile(RecordFile& file, std::string_view name, std::int32_t record
   file.Name = std::string(name);
   file.RecordSize = recordSize;
   std::string found = FindNameAnyCase(name).value_or(std::string(name));
-  file.Descriptor = OpenForReading(found);
+  file.Descriptor = OpenForReading(found, ConsultFault(FaultOperation::Open, file.Name));
   if (file.Descriptor < 0) return;
   file.ReadOnly = true;
   struct stat status {};
@@ -306,24 +306,22 @@ std::int32_t RecordFileSize(RecordFile& file) {
 
 void SeekRecord(RecordFile& file, std::int32_t recordNumber) {
   if (!ReadyForUse(file.Descriptor)) return;
-  if (IsFailure(InjectedFault(FaultOperation::Seek, file.Name))) return;
+  if (FailedByFault(FaultOperation::Seek, file.Name, Context::Read)) return;
   file.Position = static_cast<std::int64_t>(recordNumber) * file.RecordSize;
 }
 
 void ReadRecord(RecordFile& file, void* record) {
   if (!ReadyForUse(file.Descriptor)) return;
-  const Fault* fault = InjectedFault(FaultOperation::Read, file.Name);
-  if (IsFailure(fault)) return;
-  if (fault != nullptr) {  // a truncated file: the record is not there
-    Fail(FailureShortRead);
-    return;
-  }
+  FaultOutcome fault = ConsultFault(FaultOperation::Read, file.Name);
   std::int64_t size = file.RecordSize;
   std::int64_t offset = file.Position - file.ReadAheadStart;
-  if (offset < 0 || offset + size > static_cast<std::int64_t>(file.ReadAhead.size())) {
+  // A fault stands in for a read from the file, so the bytes read ahead do not serve this record.
+  const bool faulted = fault.Fails || fault.MovesNothing;
+  if (faulted || offset < 0 || offset + size > static_cast<std::int64_t>(file.ReadAhead.size())) {
     file.ReadAhead.resize(static_cast<std::size_t>(std::max(ReadAheadSize, size)));
-    std::int64_t got = ReadAt(file.Descriptor, file.ReadAhead.data(),
-                              static_cast<std::int64_t>(file.ReadAhead.size()), file.Position);
+    std::int64_t got =
+        ReadAt(file.Descriptor, file.ReadAhead.data(),
+               static_cast<std::int64_t>(file.ReadAhead.size()), file.Position, fault);
     if (got < 0) {
       file.ReadAhead.clear();
       return;
@@ -342,11 +340,11 @@ void ReadRecord(RecordFile& file, void* record) {
 
 std::int32_t ReadRecords(RecordFile& file, void* records, std::int32_t count) {
   if (!ReadyForUse(file.Descriptor)) return 0;
-  const Fault* fault = InjectedFault(FaultOperation::Read, file.Name);
-  if (fault != nullptr) return 0;
+  FaultOutcome fault = ConsultFault(FaultOperation::Read, file.Name);
   file.ReadAhead.clear();
   std::int64_t bytes = static_cast<std::int64_t>(count) * file.RecordSize;
-  std::int64_t got = ReadAt(file.Descriptor, static_cast<char*>(records), bytes, file.Position);
+  std::int64_t got =
+      ReadAt(file.Descriptor, static_cast<char*>(records), bytes, file.Position, fault);
   if (got < 0) return 0;
   std::int32_t whole = static_cast<std::int32_t>(got / file.RecordSize);
   file.Position += static_cast<std::int64_t>(whole) * file.RecordSize;
@@ -355,13 +353,12 @@ std::int32_t ReadRecords(RecordFile& file, void* records, std::int32_t count) {
 
 std::int32_t WriteRecords(RecordFile& file, const void* records, std::int32_t count) {
   if (!ReadyForUse(file.Descriptor)) return 0;
-  const Fault* fault = InjectedFault(FaultOperation::Write, file.Name);
-  if (fault != nullptr) return 0;
+  FaultOutcome fault = ConsultFault(FaultOperation::Write, file.Name);
   file.ReadAhead.clear();
   std::int64_t bytes = static_cast<std::int64_t>(count) * file.RecordSize;
   int errorNumber = 0;
   std::int64_t put = WriteAll(file.Descriptor, static_cast<const char*>(records), bytes,
-                              file.Position, true, errorNumber);
+                              file.Position, true, fault, errorNumber);
   if (errorNumber != 0 && errorNumber != ENOSPC && errorNumber != EDQUOT && errorNumber != EFBIG)
     Fail(FailureForErrno(errorNumber, Context::Write));
   std::int32_t whole = static_cast<std::int32_t>(put / file.RecordSize);
@@ -379,7 +376,7 @@ void CloseRecordFile(RecordFile& file) {
     Fail(FailureFileNotOpen);
     return;
   }
-  if (IsFailure(InjectedFault(FaultOperation::Close, file.Name))) return;
+  if (FailedByFault(FaultOperation::Close, file.Name, Context::Write)) return;
   CloseDescriptor(file.Descriptor);
   file.ReadAhead.clear();
 }
@@ -400,15 +397,10 @@ void CreateTextFile(TextFileOut& file, std::string_view name) {
 void FlushTextFile(TextFileOut& file) {
   if (!ReadyForUse(file.Descriptor)) return;
   if (file.Buffer.empty()) return;
-  const Fault* fault = InjectedFault(FaultOperation::Write, file.Name);
-  if (IsFailure(fault)) return;
-  if (fault != nullptr) {  // the disk takes nothing
-    Fail(FailureShortWrite);
-    return;
-  }
+  FaultOutcome fault = ConsultFault(FaultOperation::Write, file.Name);
   int errorNumber = 0;
   std::int64_t count = static_cast<std::int64_t>(file.Buffer.size());
-  WriteAll(file.Descriptor, file.Buffer.data(), count, 0, false, errorNumber);
+  WriteAll(file.Descriptor, file.Buffer.data(), count, 0, false, fault, errorNumber);
   file.Buffer.clear();
   if (errorNumber != 0) Fail(FailureForErrno(errorNumber, Context::Write));
 }
@@ -441,7 +433,7 @@ void WriteTextLines(TextFileOut& file, std::string_view text) {
 void CloseTextFile(TextFileOut& file) {
   FlushTextFile(file);
   if (pendingResult != 0) return;
-  if (IsFailure(InjectedFault(FaultOperation::Close, file.Name))) return;
+  if (FailedByFault(FaultOperation::Close, file.Name, Context::Write)) return;
   CloseDescriptor(file.Descriptor);
 }
 
@@ -449,7 +441,7 @@ void OpenTextFile(TextFileIn& file, std::string_view name) {
   if (pendingResult != 0) return;
   file = TextFileIn{};
   file.Name = std::string(name);
-  file.Descriptor = OpenForReading(file.Name);
+  file.Descriptor = OpenForReading(file.Name, ConsultFault(FaultOperation::Open, file.Name));
 }
 
 namespace {
@@ -459,18 +451,14 @@ namespace {
 bool HaveByte(TextFileIn& file) {
   if (file.Position < file.Buffer.size()) return true;
   if (file.SourceEnded || pendingResult != 0) return false;
-  const Fault* fault = InjectedFault(FaultOperation::Read, file.Name);
-  if (IsFailure(fault)) return false;
+  FaultOutcome fault = ConsultFault(FaultOperation::Read, file.Name);
   file.Buffer.resize(TextBufferSize);
   file.Position = 0;
   ssize_t got = -1;
-  if (fault != nullptr) {
-    got = 0;
-  } else {
-    do {
-      got = ::read(file.Descriptor, file.Buffer.data(), file.Buffer.size());
-    } while (got < 0 && errno == EINTR);
-  }
+  do {
+    got = SystemAnswer(
+        fault, [&] { return ::read(file.Descriptor, file.Buffer.data(), file.Buffer.size()); });
+  } while (got < 0 && errno == EINTR);
   if (got < 0) {
     Fail(FailureForErrno(errno, Context::Read));
     file.Buffer.clear();

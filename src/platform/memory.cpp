@@ -6,8 +6,8 @@
 // each block is the next piece of it. Reserved pages cost nothing until they are written, so a
 // budget of 8 MiB in 130 blocks costs only the pages that the items fill, and no allocator keeps
 // a header in each block. When the last block is released the region goes back to the system
-// (unless KeepReleasedMemory), as the memory of a finished run would. A block that does not fit in
-// the region comes from the C heap.
+// (unless a ScopedMemoryBudget keeps it), as the memory of a finished run would. A block that does
+// not fit in the region comes from the C heap.
 #include "platform/memory.h"
 
 #include <sys/mman.h>
@@ -46,7 +46,7 @@ constexpr std::size_t GuardBytes = 64;
 constexpr std::size_t BlocksAllowedFor = 512;
 
 std::int32_t budgetFree = DefaultMemoryBudget;
-bool keepReleased = false;
+bool keepReleasedMemory = false;
 
 struct Region {
   std::uint8_t* Base = nullptr;
@@ -131,15 +131,11 @@ void ReturnToRegion(void* block, std::int32_t bytes) {
     region.Top = static_cast<std::size_t>(at - region.Base);
   if (region.LiveBlocks == 0) {
     region.Top = 0;
-    if (!keepReleased) DropRegion();
+    if (!keepReleasedMemory) DropRegion();
   }
 }
 
 }  // namespace
-
-void SetMemoryBudget(std::int32_t bytes) { budgetFree = bytes < 0 ? 0 : bytes; }
-
-void ResetMemoryBudget() { budgetFree = DefaultMemoryBudget; }
 
 std::int32_t LargestFreeBlock() { return budgetFree; }
 
@@ -162,9 +158,16 @@ void ReleaseBlock(void* block, std::int32_t bytes) {
   budgetFree += bytes;
 }
 
-void KeepReleasedMemory(bool keep) {
-  keepReleased = keep;
-  if (!keep && region.Base != nullptr && region.LiveBlocks == 0) DropRegion();
+ScopedMemoryBudget::ScopedMemoryBudget(std::int32_t bytes, bool keepReleased)
+    : savedFree_(budgetFree), savedKeep_(keepReleasedMemory) {
+  budgetFree = bytes < 0 ? 0 : bytes;
+  keepReleasedMemory = keepReleased;
+}
+
+ScopedMemoryBudget::~ScopedMemoryBudget() {
+  budgetFree = savedFree_;
+  keepReleasedMemory = savedKeep_;
+  if (!keepReleasedMemory && region.Base != nullptr && region.LiveBlocks == 0) DropRegion();
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 // The memory budget that the sort engine sizes itself by ("the largest free block"): a setting of
 // this layer, not the machine's free memory, so a run behaves the same everywhere and tests can
-// lower it to force the work file. Blocks are taken from and given back to this budget.
+// lower it to force the work file (ScopedMemoryBudget). Blocks are taken from and given back to
+// this budget.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +11,6 @@ namespace platform {
 // Holds 32767 records of 162 bytes in memory with room to spare.
 constexpr std::int32_t DefaultMemoryBudget = 8 * 1024 * 1024;
 
-void SetMemoryBudget(std::int32_t bytes);
-void ResetMemoryBudget();  // back to DefaultMemoryBudget, nothing allocated
 // The largest block that may be allocated now.
 std::int32_t LargestFreeBlock();
 // Allocates a block of the given size from the budget. A request beyond the budget, or one that
@@ -19,9 +18,21 @@ std::int32_t LargestFreeBlock();
 void* AllocateBlock(std::int32_t bytes);
 void ReleaseBlock(void* block, std::int32_t bytes);
 
-// Off by default: when the last block is released, its memory goes back to the system, and the
-// next allocation starts from fresh pages, as every run does. On: the memory stays for the next
-// allocations (for benchmarks that measure sorts on memory already in use).
-void KeepReleasedMemory(bool keep);
+// For tests and benchmarks: for the guard's life, a budget of this many bytes free (below 0 counts
+// as 0) instead of DefaultMemoryBudget. With keepReleased, the memory of the last block released
+// stays for the next allocations instead of going back to the system, as it does for every run
+// (for benchmarks that measure sorts on memory already in use). The settings before it come back
+// at its end.
+class ScopedMemoryBudget {
+ public:
+  explicit ScopedMemoryBudget(std::int32_t bytes, bool keepReleased = false);
+  ~ScopedMemoryBudget();
+  ScopedMemoryBudget(const ScopedMemoryBudget&) = delete;
+  ScopedMemoryBudget& operator=(const ScopedMemoryBudget&) = delete;
+
+ private:
+  std::int32_t savedFree_;
+  bool savedKeep_;
+};
 
 }  // namespace platform
