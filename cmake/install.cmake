@@ -51,7 +51,9 @@ foreach(page ${ROSTER_MAN_PAGES})
 endforeach()
 
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES examples/sample-board.txt DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+install(FILES examples/sample-board.txt examples/roster.service examples/roster.timer
+              examples/roster.crontab
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
 # The copyright file in Debian's machine-readable format, made from LICENSE so that the licence
 # is written down once: its notice line gives the holders, its paragraphs the terms, each line
