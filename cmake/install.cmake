@@ -50,7 +50,8 @@ foreach(page ${ROSTER_MAN_PAGES})
   roster_install_compressed(${page} ${name} ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
 
-install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# A README for the installed tree: the repository's README speaks of the repository.
+install(FILES packaging/installed-README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME README.md)
 install(FILES examples/sample-board.txt examples/roster.service examples/roster.timer
               examples/roster.crontab
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
