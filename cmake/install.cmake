@@ -96,9 +96,9 @@ set(CPACK_PACKAGE_DESCRIPTION
     "roster reads a bulletin board's file database (fileinfo.dat) and configuration\n\
 (configwc.bbs), sorts the file records by area and name, and writes plain-text\n\
 lists for callers to download: files new since a given date, files new this\n\
-month, and all files. It is meant to run from cron in the board's directory.\n\
-The package also holds roster-board, which writes sample boards for trying\n\
-roster out.")
+month, and all files. It is meant to run every night in the board's\n\
+directory, from cron or a systemd timer; the examples show both. The package\n\
+also holds roster-board, which writes sample boards for trying roster out.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_PACKAGE_NAME roster)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
