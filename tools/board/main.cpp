@@ -23,9 +23,9 @@ constexpr const char* UsageText =
     "usage: roster-board TABLE [DIR]\n"
     "       roster-board --generate COUNT SEED [DIR]\n"
     "Writes fileinfo.dat and configwc.bbs into DIR (default: the current directory).\n"
-    "TABLE is a board table, or - for standard input (format: tools/board/board_table.cpp,\n"
-    "example: examples/sample-board.txt). --generate makes COUNT made-up records, the same\n"
-    "for the same SEED on the same day.\n";
+    "TABLE is a board table, or - for standard input. --generate makes COUNT made-up\n"
+    "records, the same for the same SEED on the same day.\n"
+    "The table format, and where the sample board is: man roster-board\n";
 
 int Usage(const std::string& complaint) {
   if (!complaint.empty()) std::cerr << "roster-board: " << complaint << "\n";
