@@ -1,10 +1,11 @@
-// Reading the file database into the sort, the record order, and the list texts.
+// Reading the file database into the sort, the record order, and the writing of the lists.
 #include "lister/list_writer.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "lister/driver.h"
+#include "lister/entry_text.h"
 #include "lister/globals.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -16,17 +17,9 @@ namespace {
 constexpr std::uint16_t WriterSegment = 0x0003;
 
 ShortString<1> LastArea;
-ShortString<4> PasswordMark;
+PasswordMarkText PasswordMark;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// The area's name: its entry in the board's table for A to Z, else "Area " and the character.
-std::string AreaName(const FileInfoRecord& record, const BoardConfig& board) {
-  std::string_view area = record.Area.View();
-  if (area.size() == 1 && area[0] >= 'A' && area[0] <= 'Z')
-    return board.AreaNames[area[0] - 'A'].Text();
-  return "Area " + std::string(area);
-}
 
 // Writes text (lines already ended with CR LF) into a list, then the check: a line that fails
 // leaves the lines after it unwritten, and the check ends the run, as a check after each would.
@@ -114,59 +107,6 @@ inline int CompareNames(const ShortString<12>& a, const ShortString<12>& b) {
   return lengthA - lengthB;
 }
 
-// The room that AppendEntry makes for an entry, its password mark aside: every field at its
-// capacity, the size at its longest text, the fixed texts, and a spare piece of 16 bytes (the
-// pieces are copied in whole blocks that may reach past their text).
-constexpr std::size_t EntryRoom = 12 + 16 + 9 + 8 + 8 + 40 + 6 + Real6TextCapacity + 5 + 16 + 6 +
-                                  8 + 2 + 2 + 40 + 2 + 13 + 30 + 2 + 2 + 16;
-
-// A field as stored: copied whole (a fixed size), the end moved on by its stored length.
-template <int N>
-char* PutField(char* at, const ShortString<N>& field) {
-  std::memcpy(at, field.Chars, N);
-  return at + field.Size();
-}
-
-template <std::size_t N>
-char* PutLiteral(char* at, const char (&text)[N]) {
-  std::memcpy(at, text, N - 1);
-  return at + (N - 1);
-}
-
-// count spaces, 1 to 16.
-char* PutSpaces(char* at, int count) {
-  std::memset(at, ' ', 16);
-  return at + count;
-}
-
-// A text of up to Real6TextCapacity characters held in text, right-aligned in width columns
-// (width at most 16) and never cut.
-char* PutRightAligned(char* at, const char (&text)[Real6TextCapacity], int length, int width) {
-  if (width > length) at = PutSpaces(at, width - length);
-  std::memcpy(at, text, Real6TextCapacity);
-  return at + length;
-}
-
-char* PutRightAligned(char* at, const Real6& value, int width) {
-  char text[Real6TextCapacity];
-  return PutRightAligned(at, text, Real6Text(value, text), width);
-}
-
-// A 16-bit integer in decimal, "-" ahead of a negative value.
-char* PutRightAligned(char* at, std::int16_t value, int width) {
-  char text[Real6TextCapacity];
-  char digits[8];
-  int count = 0;
-  unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
-  do {
-    digits[7 - count++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (value < 0) digits[7 - count++] = '-';
-  std::memcpy(text, digits + 8 - count, static_cast<std::size_t>(count));
-  return PutRightAligned(at, text, count, width);
-}
-
 // An area in one number that orders as its ShortString: 0 for the empty area, else 1 + the byte.
 unsigned AreaOrder(const ShortString<1>& area) {
   return area.Size() == 0 ? 0 : 1 + static_cast<std::uint8_t>(area.Chars[0]);
@@ -182,46 +122,6 @@ std::string WidenedKey(std::string_view key) {
 
 bool KeyAtOrAbove(std::string_view key, std::string_view bound) {
   return AtOrAbove(WideKey(key.substr(0, 8)), WideKey(bound.substr(0, 8)));
-}
-
-void AppendEntry(std::string& out, const FileInfoRecord& record, std::string_view passwordMark,
-                 bool threeLines) {
-  // Formed in place: the room is made first, the end moved on piece by piece, the rest cut off.
-  const std::size_t start = out.size();
-  out.resize(start + EntryRoom + passwordMark.size());
-  char* at = out.data() + start;
-  const int nameLength = record.FileName.Size();
-  at = PutField(at, record.FileName);
-  at = PutSpaces(at, std::max(1, 14 - nameLength));
-  at = PutLiteral(at, "  U/L on ");
-  at = PutField(at, record.UploadDate);
-  at = PutLiteral(at, ". Desc| ");
-  at = PutField(at, record.Description1);
-  at = PutLiteral(at, "\r\nSz= ");
-  at = PutRightAligned(at, record.Size, 6);
-  at = PutLiteral(at, ". DL=");
-  at = PutRightAligned(at, record.Downloads.Signed(), 2);
-  at = PutLiteral(at, " Last=");
-  at = PutField(at, record.LastDownload);
-  at = PutLiteral(at, ". ");
-  if (!passwordMark.empty()) std::memcpy(at, passwordMark.data(), passwordMark.size());
-  at += passwordMark.size();
-  at = PutLiteral(at, "| ");
-  at = PutField(at, record.Description2);
-  at = PutLiteral(at, "\r\n");
-  if (threeLines) {
-    at = PutLiteral(at, "Uploaded by: ");
-    at = PutField(at, record.UploadedBy);
-    at = PutLiteral(at, "\r\n");
-  }
-  at = PutLiteral(at, "\r\n");
-  out.resize(static_cast<std::size_t>(at - out.data()));
-}
-
-void AppendAreaHeader(std::string& out, const FileInfoRecord& record, const BoardConfig& board) {
-  out.append(" \r\n[-]  [-]  [-]  ");
-  out.append(AreaName(record, board));
-  out.append("  [-]  [-]  [-]\r\n \r\n");
 }
 
 void InputRecords() {
@@ -289,7 +189,7 @@ void WriteLists() {
       }
       if (!entryFormed) {
         entry.clear();
-        AppendEntry(entry, record, PasswordMark.View(), threeLines);
+        AppendEntry(entry, record, PasswordMark, threeLines);
         entryFormed = true;
       }
       WriteLines(i, entry, 0x0023);

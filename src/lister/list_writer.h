@@ -24,9 +24,4 @@ std::string WidenedKey(std::string_view key);
 // keys of at most 8 characters (a longer text counts with its first 8).
 bool KeyAtOrAbove(std::string_view key, std::string_view bound);
 
-// The text of an entry and of an area header, each line followed by CR LF.
-void AppendEntry(std::string& out, const FileInfoRecord& record, std::string_view passwordMark,
-                 bool threeLines);
-void AppendAreaHeader(std::string& out, const FileInfoRecord& record, const BoardConfig& board);
-
 }  // namespace lister
