@@ -184,7 +184,6 @@ void Run() {
   ReadOptionFile(Options);
   ParseCommandLine(Options);
   ChooseLists();
-  AreaLetters.Assign("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
   SetMonthlyBound();
   ShowParameters();
   OpenHostFiles();
