@@ -6,20 +6,11 @@
 #include <cstdint>
 
 #include "lister/board_files.h"
+#include "lister/options.h"
 #include "platform/files.h"
 #include "platform/short_string.h"
 
 namespace lister {
-
-constexpr int OptionCapacity = 60;
-
-struct ListOptions {
-  ShortString<OptionCapacity> NoListAreas;
-  ShortString<OptionCapacity> PhoneMessage;
-  ShortString<OptionCapacity> Heading;
-  ShortString<OptionCapacity> NumberOfLines;
-  ShortString<OptionCapacity> NewSince;
-};
 
 constexpr int ListCount = 3;
 constexpr int SinceList = 1;

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "lister/driver.h"
 #include "lister/entry_text.h"
 #include "lister/globals.h"
+#include "lister/run_error.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "sort/sort_engine.h"
