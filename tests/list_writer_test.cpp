@@ -67,25 +67,31 @@ TEST(ListWriterTest, DateKeysAndCenturyWidening) {
   } keys[] = {{"03/12/89", "89/03/12"}, {"06/15/88", "88/06/15"}, {"6/5/88", "/6/5/88"},
               {"M/D/YY", "/M/D/YY"},    {"12/31", "/12/31"},      {"", "/"},
               {"1/1/1", "/1/1/1"}};
-  for (const KeyCase& c : keys) EXPECT_EQ(DateKey(c.date), c.key) << c.date;
+  for (const KeyCase& c : keys) EXPECT_EQ(DateKey(c.date).View(), c.key) << c.date;
 
   struct BoundCase {
     std::string key, bound;
     bool passes;
   } bounds[] = {
       {"99/12/31", "26/12/01", false},  // the 1990s are before this month
-      {"26/12/05", "26/12/01", true},  {"26/12/01", "26/12/01", true},
+      {"26/12/05", "26/12/01", true},
+      {"26/12/01", "26/12/01", true},
       {"68/01/01", "69/01/01", true},  // 2068 is after 1969
-      {"00/01/01", "99/12/31", true},  {"88/06/15", "88/06/15", true},
-      {"/12/31", "26/12/01", false},   {"/12/31", "", true},
-      {"88/06/15", "/", true},         {"/12/31", "/", true},
-      {"x1/01/01", "26/12/01", true},  // not a two-digit year: compared as it stands
+      {"00/01/01", "99/12/31", true},
+      {"88/06/15", "88/06/15", true},
+      {"/12/31", "26/12/01", false},
+      {"/12/31", "", true},
+      {"88/06/15", "/", true},
+      {"/12/31", "/", true},
+      {"x1/01/01", "26/12/01", true},           // not a two-digit year: compared as it stands
+      {"88/06/15", "88/06/15 and more", true},  // only the first 8 characters count
   };
   for (const BoundCase& c : bounds)
-    EXPECT_EQ(KeyAtOrAbove(c.key, c.bound), c.passes) << c.key << " vs " << c.bound;
-  EXPECT_EQ(WidenedKey("69/01/01"), "1969/01/01");
-  EXPECT_EQ(WidenedKey("68/01/01"), "2068/01/01");
-  EXPECT_EQ(WidenedKey("/1/1"), "/1/1");
+    EXPECT_EQ(KeyAtOrAbove(WidenedKey(c.key), WidenedKey(c.bound)), c.passes)
+        << c.key << " vs " << c.bound;
+  EXPECT_EQ(WidenedKey("69/01/01").View(), "1969/01/01");
+  EXPECT_EQ(WidenedKey("68/01/01").View(), "2068/01/01");
+  EXPECT_EQ(WidenedKey("/1/1").View(), "/1/1");
 }
 
 }  // namespace

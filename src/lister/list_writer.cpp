@@ -28,40 +28,6 @@ void WriteLines(int list, std::string_view text, std::uint16_t check) {
   CheckIo(WriterSegment, check);
 }
 
-// The date key of an upload date: characters 7 and 8, "/", characters 1 to 6, cut to 8.
-ShortString<8> DateKeyOf(std::string_view uploadDate) {
-  char key[9];
-  std::string_view year = platform::PieceOf(uploadDate, 7, 2);
-  std::string_view monthAndDay = platform::PieceOf(uploadDate, 1, 6);
-  std::size_t length = 0;
-  for (char c : year) key[length++] = c;
-  key[length++] = '/';
-  for (char c : monthAndDay) key[length++] = c;
-  return ShortString<8>(std::string_view(key, length));
-}
-
-// A date key (at most 8 characters) with its century put before it, held in place: a key whose
-// first two characters are digits gets "19" for 69 to 99 and "20" for 00 to 68.
-struct WideKey {
-  char Chars[10];
-  std::size_t Length = 0;
-
-  WideKey() = default;
-  explicit WideKey(std::string_view key) {
-    if (key.size() >= 2 && IsDigit(key[0]) && IsDigit(key[1])) {
-      int year = (key[0] - '0') * 10 + (key[1] - '0');
-      std::memcpy(Chars, year >= 69 ? "19" : "20", 2);
-      Length = 2;
-    }
-    for (char c : key.substr(0, sizeof Chars - Length)) Chars[Length++] = c;
-  }
-  std::string_view View() const { return std::string_view(Chars, Length); }
-};
-
-bool AtOrAbove(const WideKey& key, const WideKey& bound) {
-  return !platform::TextLess(key.View(), bound.View());
-}
-
 // The masks that keep the first count bytes (0 to 12) of a file name read as two big-endian
 // numbers: bytes 1 to 8, and bytes 9 to 12.
 struct NameMasks {
@@ -114,14 +80,30 @@ unsigned AreaOrder(const ShortString<1>& area) {
 
 }  // namespace
 
-std::string DateKey(std::string_view uploadDate) { return DateKeyOf(uploadDate).Text(); }
-
-std::string WidenedKey(std::string_view key) {
-  return std::string(WideKey(key.substr(0, 8)).View());
+// Characters 7 and 8, "/", characters 1 to 6, cut to 8.
+ShortString<DateKeyCapacity> DateKey(std::string_view uploadDate) {
+  char key[DateKeyCapacity + 1];
+  std::string_view year = platform::PieceOf(uploadDate, 7, 2);
+  std::string_view monthAndDay = platform::PieceOf(uploadDate, 1, 6);
+  std::size_t length = 0;
+  for (char c : year) key[length++] = c;
+  key[length++] = '/';
+  for (char c : monthAndDay) key[length++] = c;
+  return ShortString<DateKeyCapacity>(std::string_view(key, length));
 }
 
-bool KeyAtOrAbove(std::string_view key, std::string_view bound) {
-  return AtOrAbove(WideKey(key.substr(0, 8)), WideKey(bound.substr(0, 8)));
+WidenedKey::WidenedKey(std::string_view key) {
+  key = key.substr(0, DateKeyCapacity);
+  if (key.size() >= 2 && IsDigit(key[0]) && IsDigit(key[1])) {
+    int year = (key[0] - '0') * 10 + (key[1] - '0');
+    std::memcpy(Chars, year >= 69 ? "19" : "20", 2);
+    Length = 2;
+  }
+  for (char c : key) Chars[Length++] = c;
+}
+
+bool KeyAtOrAbove(const WidenedKey& key, const WidenedKey& bound) {
+  return !platform::TextLess(key.View(), bound.View());
 }
 
 void InputRecords() {
@@ -159,8 +141,8 @@ void WriteLists() {
   LastArea.Assign(" ");
   const bool threeLines = Options.NumberOfLines.View() == "3";
   // The lists' lower bounds do not change while they are written: widened once.
-  WideKey bounds[ListCount + 1];
-  for (int i = FirstList; i <= ListCount; ++i) bounds[i] = WideKey(SinceDates[i].View());
+  WidenedKey bounds[ListCount + 1];
+  for (int i = FirstList; i <= ListCount; ++i) bounds[i] = WidenedKey(SinceDates[i].View());
   FileInfoRecord record;
   std::string header;
   std::string entry;
@@ -174,13 +156,13 @@ void WriteLists() {
     CheckIo(WriterSegment, 0x0021);
     if (record.Status.Unsigned() != 0) continue;
     PasswordMark.Assign(record.PasswordFlag == 1 ? "****" : "    ");
-    SinceDates[0] = DateKeyOf(record.UploadDate.View());
+    SinceDates[0] = DateKey(record.UploadDate.View());
     // An excluded area is excluded from every list.
     if (platform::FindText(record.Area.View(), Options.NoListAreas.View()) > 0) continue;
-    const WideKey key(SinceDates[0].View());
+    const WidenedKey key(SinceDates[0].View());
     bool entryFormed = false;  // the entry's text is the same in every list that takes it
     for (int i = FirstList; i <= ListCount; ++i) {
-      if (!AtOrAbove(key, bounds[i])) continue;
+      if (!KeyAtOrAbove(key, bounds[i])) continue;
       if (record.Area.View() != LastArea.View()) {
         header.clear();
         AppendAreaHeader(header, record, Board);
