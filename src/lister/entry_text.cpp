@@ -128,7 +128,7 @@ char* PutRightAligned(char* at, const char (&text)[Capacity], int length) {
 
 char* PutSize(char* at, const Real6& size) {
   char text[Real6TextCapacity];
-  const int length = Real6Text(size, text);
+  const int length = Real6ToTextInPlace(size, text);
   return PutRightAligned<SizeWidth>(at, text, length);
 }
 
