@@ -8,7 +8,7 @@
 
 #include "bench_records.h"
 #include "lister/board_files.h"
-#include "lister/list_writer.h"
+#include "lister/entry_text.h"
 #include "platform/files.h"
 
 namespace bench {
@@ -30,11 +30,12 @@ void Real6ToTextBenchmark(benchmark::State& state) {
 void AppendEntryBenchmark(benchmark::State& state) {
   const Records& records = RandomRecords(SampleCount);
   const bool threeLines = state.range(0) == 3;
+  const lister::PasswordMarkText mark("    ");
   std::string text;
   std::size_t next = 0;
   for (auto _ : state) {
     text.clear();
-    lister::AppendEntry(text, records[next], "    ", threeLines);
+    lister::AppendEntry(text, records[next], mark, threeLines);
     benchmark::DoNotOptimize(text.data());
     next = (next + 1) % records.size();
   }
@@ -50,11 +51,12 @@ void WriteEntryBenchmark(benchmark::State& state) {
     state.SkipWithError("cannot open /dev/null");
     return;
   }
+  const lister::PasswordMarkText mark("    ");
   std::string text;
   std::size_t next = 0;
   for (auto _ : state) {
     text.clear();
-    lister::AppendEntry(text, records[next], "    ", false);
+    lister::AppendEntry(text, records[next], mark, false);
     platform::WriteTextLines(list, text);
     next = (next + 1) % records.size();
   }

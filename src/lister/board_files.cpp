@@ -129,7 +129,7 @@ int SmallMagnitudeDigits(const Real6& value, char* text) {
 // same text). Every half therefore rounds away from zero, 8.5 and above included (8.5 gives 9);
 // the old six-byte scaling, which fell a few units short in the twelfth digit, gave the neighbour
 // nearer to zero for most halves from 8.5 on.
-int Real6Text(const Real6& value, char* text) {
+int Real6ToTextInPlace(const Real6& value, char (&text)[Real6TextCapacity]) {
   int length = 0;
   if (SignBitSet(value)) text[length++] = '-';
 
@@ -175,7 +175,7 @@ int Real6Text(const Real6& value, char* text) {
 
 std::string Real6ToText(const Real6& value, int width) {
   char text[Real6TextCapacity];
-  const int length = Real6Text(value, text);
+  const int length = Real6ToTextInPlace(value, text);
   std::string field;
   platform::AppendTextWithWidth(field, std::string_view(text, static_cast<std::size_t>(length)),
                                 width);

@@ -15,9 +15,7 @@ using platform::ShortString;
 // A little-endian 16-bit field kept as bytes, so records need no alignment.
 struct LittleWord {
   std::uint8_t Bytes[2] = {};
-  std::uint16_t Unsigned() const {
-    return static_cast<std::uint16_t>(Bytes[0] | (Bytes[1] << 8));
-  }
+  std::uint16_t Unsigned() const { return static_cast<std::uint16_t>(Bytes[0] | (Bytes[1] << 8)); }
   std::int16_t Signed() const { return static_cast<std::int16_t>(Unsigned()); }
   void Set(std::uint16_t value) {
     Bytes[0] = static_cast<std::uint8_t>(value & 0xFF);
@@ -32,18 +30,18 @@ struct Real6 {
 };
 
 struct FileInfoRecord {
-  LittleWord Status;                // 0: listed; any other value: left out of every list
-  ShortString<12> FileName;         // offset 2
-  ShortString<8> UploadDate;        // offset 15, MM/DD/YY
-  ShortString<40> Description1;     // offset 24
-  ShortString<40> Description2;     // offset 65
-  ShortString<30> UploadedBy;       // offset 106
-  ShortString<8> LastDownload;      // offset 137
-  ShortString<1> Area;              // offset 146
-  LittleWord Downloads;             // offset 148, signed
-  Real6 Size;                       // offset 150
-  std::uint8_t PasswordFlag = 0;    // offset 156, 1: password protected
-  std::uint8_t Spare[5] = {};       // offset 157
+  LittleWord Status;              // 0: listed; any other value: left out of every list
+  ShortString<12> FileName;       // offset 2
+  ShortString<8> UploadDate;      // offset 15, MM/DD/YY
+  ShortString<40> Description1;   // offset 24
+  ShortString<40> Description2;   // offset 65
+  ShortString<30> UploadedBy;     // offset 106
+  ShortString<8> LastDownload;    // offset 137
+  ShortString<1> Area;            // offset 146
+  LittleWord Downloads;           // offset 148, signed
+  Real6 Size;                     // offset 150
+  std::uint8_t PasswordFlag = 0;  // offset 156, 1: password protected
+  std::uint8_t Spare[5] = {};     // offset 157
 };
 static_assert(sizeof(FileInfoRecord) == 162);
 static_assert(alignof(FileInfoRecord) == 1);
@@ -63,10 +61,10 @@ constexpr int BoardConfigSize = 5319;
 // The value as a whole number, right-aligned in width columns (a longer text is written whole).
 std::string Real6ToText(const Real6& value, int width);
 
-// The same text without the width, written into text (room for Real6TextCapacity characters);
-// returns its length.
+// The same conversion formed in place, without the width: the text written into text, its
+// length returned.
 constexpr int Real6TextCapacity = 48;
-int Real6Text(const Real6& value, char* text);
+int Real6ToTextInPlace(const Real6& value, char (&text)[Real6TextCapacity]);
 
 // The Real6 nearest to value (exact for every whole number up to 2^40 - 1). Used to build boards.
 Real6 Real6FromDouble(double value);

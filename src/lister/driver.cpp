@@ -2,13 +2,14 @@
 // the lists with their heading blocks, the sort that fills them, the closing blocks, the time.
 #include "lister/driver.h"
 
-#include <cstdio>
+#include <cstdint>
 #include <string>
 
 #include "lister/clock_time.h"
 #include "lister/globals.h"
 #include "lister/list_writer.h"
 #include "lister/options.h"
+#include "lister/run_error.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -184,7 +185,6 @@ void Run() {
   ReadOptionFile(Options);
   ParseCommandLine(Options);
   ChooseLists();
-  AreaLetters.Assign("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
   SetMonthlyBound();
   ShowParameters();
   OpenHostFiles();
@@ -200,22 +200,6 @@ void Run() {
 }
 
 }  // namespace
-
-void CheckIo(std::uint16_t segment, std::uint16_t offset) {
-  int failure = platform::IoResult();
-  if (failure != 0) RunError(failure, segment, offset);
-}
-
-void RunError(int failure, std::uint16_t segment, std::uint16_t offset) {
-  char report[64];
-  std::snprintf(report, sizeof report, "Runtime error %03d at %04X:%04X.", failure, segment,
-                offset);
-  // Off a terminal the report is a line of its own, after whatever text is still held.
-  platform::FinishConsole();
-  platform::WriteScreenLine(report);
-  platform::FinishConsole();
-  platform::ExitRun(failure);
-}
 
 int RunRoster(const std::vector<std::string>& parameters) {
   platform::AbandonOpenFiles();

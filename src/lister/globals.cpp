@@ -9,7 +9,6 @@ ListOptions Options;
 platform::TextFileOut ListFiles[ListCount + 1];
 std::int16_t FirstList = MonthlyList;
 ShortString<8> SinceDates[ListCount + 1];
-ShortString<26> AreaLetters;
 BoardConfig Board;
 std::int16_t RecordNumber = 0;
 platform::RecordFile FileInfoFile;
@@ -20,7 +19,6 @@ void ResetGlobals() {
   for (platform::TextFileOut& file : ListFiles) file = platform::TextFileOut{};
   FirstList = MonthlyList;
   for (ShortString<8>& date : SinceDates) date = ShortString<8>{};
-  AreaLetters = ShortString<26>{};
   Board = BoardConfig{};
   RecordNumber = 0;
   FileInfoFile = platform::RecordFile{};

@@ -1,25 +1,16 @@
-// The list generator's shared state: the options, the list files and their date bounds, the area
-// letters, the board's configuration record, the record counter and the two host files. The
-// driver owns all of it for the whole run; ResetGlobals makes a fresh run possible in-process.
+// The list generator's shared state: the options, the list files and their date bounds, the
+// board's configuration record, the record counter and the two host files. The driver owns all of
+// it for the whole run; ResetGlobals makes a fresh run possible in-process.
 #pragma once
 
 #include <cstdint>
 
 #include "lister/board_files.h"
+#include "lister/options.h"
 #include "platform/files.h"
 #include "platform/short_string.h"
 
 namespace lister {
-
-constexpr int OptionCapacity = 60;
-
-struct ListOptions {
-  ShortString<OptionCapacity> NoListAreas;
-  ShortString<OptionCapacity> PhoneMessage;
-  ShortString<OptionCapacity> Heading;
-  ShortString<OptionCapacity> NumberOfLines;
-  ShortString<OptionCapacity> NewSince;
-};
 
 constexpr int ListCount = 3;
 constexpr int SinceList = 1;
@@ -34,7 +25,6 @@ extern platform::TextFileOut ListFiles[ListCount + 1];
 extern std::int16_t FirstList;
 // Entry 0: key of the entry being written; 1 to 3: the lower bounds of the three lists.
 extern ShortString<8> SinceDates[ListCount + 1];
-extern ShortString<26> AreaLetters;
 extern BoardConfig Board;
 extern std::int16_t RecordNumber;
 extern platform::RecordFile FileInfoFile;

@@ -1,11 +1,12 @@
-// Reading the file database into the sort, the record order, and the list texts.
+// Reading the file database into the sort, the record order, and the writing of the lists.
 #include "lister/list_writer.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "lister/driver.h"
+#include "lister/entry_text.h"
 #include "lister/globals.h"
+#include "lister/run_error.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "sort/sort_engine.h"
@@ -16,57 +17,15 @@ namespace {
 constexpr std::uint16_t WriterSegment = 0x0003;
 
 ShortString<1> LastArea;
-ShortString<4> PasswordMark;
+PasswordMarkText PasswordMark;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// The area's name: its entry in the board's table for A to Z, else "Area " and the character.
-std::string AreaName(const FileInfoRecord& record, const BoardConfig& board) {
-  std::string_view area = record.Area.View();
-  if (area.size() == 1 && area[0] >= 'A' && area[0] <= 'Z')
-    return board.AreaNames[area[0] - 'A'].Text();
-  return "Area " + std::string(area);
-}
 
 // Writes text (lines already ended with CR LF) into a list, then the check: a line that fails
 // leaves the lines after it unwritten, and the check ends the run, as a check after each would.
 void WriteLines(int list, std::string_view text, std::uint16_t check) {
   platform::WriteTextLines(ListFiles[list], text);
   CheckIo(WriterSegment, check);
-}
-
-// The date key of an upload date: characters 7 and 8, "/", characters 1 to 6, cut to 8.
-ShortString<8> DateKeyOf(std::string_view uploadDate) {
-  char key[9];
-  std::string_view year = platform::PieceOf(uploadDate, 7, 2);
-  std::string_view monthAndDay = platform::PieceOf(uploadDate, 1, 6);
-  std::size_t length = 0;
-  for (char c : year) key[length++] = c;
-  key[length++] = '/';
-  for (char c : monthAndDay) key[length++] = c;
-  return ShortString<8>(std::string_view(key, length));
-}
-
-// A date key (at most 8 characters) with its century put before it, held in place: a key whose
-// first two characters are digits gets "19" for 69 to 99 and "20" for 00 to 68.
-struct WideKey {
-  char Chars[10];
-  std::size_t Length = 0;
-
-  WideKey() = default;
-  explicit WideKey(std::string_view key) {
-    if (key.size() >= 2 && IsDigit(key[0]) && IsDigit(key[1])) {
-      int year = (key[0] - '0') * 10 + (key[1] - '0');
-      std::memcpy(Chars, year >= 69 ? "19" : "20", 2);
-      Length = 2;
-    }
-    for (char c : key.substr(0, sizeof Chars - Length)) Chars[Length++] = c;
-  }
-  std::string_view View() const { return std::string_view(Chars, Length); }
-};
-
-bool AtOrAbove(const WideKey& key, const WideKey& bound) {
-  return !platform::TextLess(key.View(), bound.View());
 }
 
 // The masks that keep the first count bytes (0 to 12) of a file name read as two big-endian
@@ -114,59 +73,6 @@ inline int CompareNames(const ShortString<12>& a, const ShortString<12>& b) {
   return lengthA - lengthB;
 }
 
-// The room that AppendEntry makes for an entry, its password mark aside: every field at its
-// capacity, the size at its longest text, the fixed texts, and a spare piece of 16 bytes (the
-// pieces are copied in whole blocks that may reach past their text).
-constexpr std::size_t EntryRoom = 12 + 16 + 9 + 8 + 8 + 40 + 6 + Real6TextCapacity + 5 + 16 + 6 +
-                                  8 + 2 + 2 + 40 + 2 + 13 + 30 + 2 + 2 + 16;
-
-// A field as stored: copied whole (a fixed size), the end moved on by its stored length.
-template <int N>
-char* PutField(char* at, const ShortString<N>& field) {
-  std::memcpy(at, field.Chars, N);
-  return at + field.Size();
-}
-
-template <std::size_t N>
-char* PutLiteral(char* at, const char (&text)[N]) {
-  std::memcpy(at, text, N - 1);
-  return at + (N - 1);
-}
-
-// count spaces, 1 to 16.
-char* PutSpaces(char* at, int count) {
-  std::memset(at, ' ', 16);
-  return at + count;
-}
-
-// A text of up to Real6TextCapacity characters held in text, right-aligned in width columns
-// (width at most 16) and never cut.
-char* PutRightAligned(char* at, const char (&text)[Real6TextCapacity], int length, int width) {
-  if (width > length) at = PutSpaces(at, width - length);
-  std::memcpy(at, text, Real6TextCapacity);
-  return at + length;
-}
-
-char* PutRightAligned(char* at, const Real6& value, int width) {
-  char text[Real6TextCapacity];
-  return PutRightAligned(at, text, Real6Text(value, text), width);
-}
-
-// A 16-bit integer in decimal, "-" ahead of a negative value.
-char* PutRightAligned(char* at, std::int16_t value, int width) {
-  char text[Real6TextCapacity];
-  char digits[8];
-  int count = 0;
-  unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
-  do {
-    digits[7 - count++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (value < 0) digits[7 - count++] = '-';
-  std::memcpy(text, digits + 8 - count, static_cast<std::size_t>(count));
-  return PutRightAligned(at, text, count, width);
-}
-
 // An area in one number that orders as its ShortString: 0 for the empty area, else 1 + the byte.
 unsigned AreaOrder(const ShortString<1>& area) {
   return area.Size() == 0 ? 0 : 1 + static_cast<std::uint8_t>(area.Chars[0]);
@@ -174,54 +80,30 @@ unsigned AreaOrder(const ShortString<1>& area) {
 
 }  // namespace
 
-std::string DateKey(std::string_view uploadDate) { return DateKeyOf(uploadDate).Text(); }
-
-std::string WidenedKey(std::string_view key) {
-  return std::string(WideKey(key.substr(0, 8)).View());
+// Characters 7 and 8, "/", characters 1 to 6, cut to 8.
+ShortString<DateKeyCapacity> DateKey(std::string_view uploadDate) {
+  char key[DateKeyCapacity + 1];
+  std::string_view year = platform::PieceOf(uploadDate, 7, 2);
+  std::string_view monthAndDay = platform::PieceOf(uploadDate, 1, 6);
+  std::size_t length = 0;
+  for (char c : year) key[length++] = c;
+  key[length++] = '/';
+  for (char c : monthAndDay) key[length++] = c;
+  return ShortString<DateKeyCapacity>(std::string_view(key, length));
 }
 
-bool KeyAtOrAbove(std::string_view key, std::string_view bound) {
-  return AtOrAbove(WideKey(key.substr(0, 8)), WideKey(bound.substr(0, 8)));
-}
-
-void AppendEntry(std::string& out, const FileInfoRecord& record, std::string_view passwordMark,
-                 bool threeLines) {
-  // Formed in place: the room is made first, the end moved on piece by piece, the rest cut off.
-  const std::size_t start = out.size();
-  out.resize(start + EntryRoom + passwordMark.size());
-  char* at = out.data() + start;
-  const int nameLength = record.FileName.Size();
-  at = PutField(at, record.FileName);
-  at = PutSpaces(at, std::max(1, 14 - nameLength));
-  at = PutLiteral(at, "  U/L on ");
-  at = PutField(at, record.UploadDate);
-  at = PutLiteral(at, ". Desc| ");
-  at = PutField(at, record.Description1);
-  at = PutLiteral(at, "\r\nSz= ");
-  at = PutRightAligned(at, record.Size, 6);
-  at = PutLiteral(at, ". DL=");
-  at = PutRightAligned(at, record.Downloads.Signed(), 2);
-  at = PutLiteral(at, " Last=");
-  at = PutField(at, record.LastDownload);
-  at = PutLiteral(at, ". ");
-  if (!passwordMark.empty()) std::memcpy(at, passwordMark.data(), passwordMark.size());
-  at += passwordMark.size();
-  at = PutLiteral(at, "| ");
-  at = PutField(at, record.Description2);
-  at = PutLiteral(at, "\r\n");
-  if (threeLines) {
-    at = PutLiteral(at, "Uploaded by: ");
-    at = PutField(at, record.UploadedBy);
-    at = PutLiteral(at, "\r\n");
+WidenedKey::WidenedKey(std::string_view key) {
+  key = key.substr(0, DateKeyCapacity);
+  if (key.size() >= 2 && IsDigit(key[0]) && IsDigit(key[1])) {
+    int year = (key[0] - '0') * 10 + (key[1] - '0');
+    std::memcpy(Chars, year >= 69 ? "19" : "20", 2);
+    Length = 2;
   }
-  at = PutLiteral(at, "\r\n");
-  out.resize(static_cast<std::size_t>(at - out.data()));
+  for (char c : key) Chars[Length++] = c;
 }
 
-void AppendAreaHeader(std::string& out, const FileInfoRecord& record, const BoardConfig& board) {
-  out.append(" \r\n[-]  [-]  [-]  ");
-  out.append(AreaName(record, board));
-  out.append("  [-]  [-]  [-]\r\n \r\n");
+bool KeyAtOrAbove(const WidenedKey& key, const WidenedKey& bound) {
+  return !platform::TextLess(key.View(), bound.View());
 }
 
 void InputRecords() {
@@ -259,8 +141,8 @@ void WriteLists() {
   LastArea.Assign(" ");
   const bool threeLines = Options.NumberOfLines.View() == "3";
   // The lists' lower bounds do not change while they are written: widened once.
-  WideKey bounds[ListCount + 1];
-  for (int i = FirstList; i <= ListCount; ++i) bounds[i] = WideKey(SinceDates[i].View());
+  WidenedKey bounds[ListCount + 1];
+  for (int i = FirstList; i <= ListCount; ++i) bounds[i] = WidenedKey(SinceDates[i].View());
   FileInfoRecord record;
   std::string header;
   std::string entry;
@@ -274,13 +156,13 @@ void WriteLists() {
     CheckIo(WriterSegment, 0x0021);
     if (record.Status.Unsigned() != 0) continue;
     PasswordMark.Assign(record.PasswordFlag == 1 ? "****" : "    ");
-    SinceDates[0] = DateKeyOf(record.UploadDate.View());
+    SinceDates[0] = DateKey(record.UploadDate.View());
     // An excluded area is excluded from every list.
     if (platform::FindText(record.Area.View(), Options.NoListAreas.View()) > 0) continue;
-    const WideKey key(SinceDates[0].View());
+    const WidenedKey key(SinceDates[0].View());
     bool entryFormed = false;  // the entry's text is the same in every list that takes it
     for (int i = FirstList; i <= ListCount; ++i) {
-      if (!AtOrAbove(key, bounds[i])) continue;
+      if (!KeyAtOrAbove(key, bounds[i])) continue;
       if (record.Area.View() != LastArea.View()) {
         header.clear();
         AppendAreaHeader(header, record, Board);
@@ -289,7 +171,7 @@ void WriteLists() {
       }
       if (!entryFormed) {
         entry.clear();
-        AppendEntry(entry, record, PasswordMark.View(), threeLines);
+        AppendEntry(entry, record, PasswordMark, threeLines);
         entryFormed = true;
       }
       WriteLines(i, entry, 0x0023);

@@ -3,10 +3,10 @@
 // and writes area headers and entries into the lists in use.
 #pragma once
 
-#include <string>
+#include <cstddef>
 #include <string_view>
 
-#include "lister/board_files.h"
+#include "platform/short_string.h"
 
 namespace lister {
 
@@ -14,19 +14,24 @@ void InputRecords();
 bool RecordLess(const void* first, const void* second);
 void WriteLists();
 
-// The date key YY/MM/DD of an upload date stored as MM/DD/YY.
-std::string DateKey(std::string_view uploadDate);
-// A two-digit-year key with its century put before it (69 to 99: 19, 00 to 68: 20), so keys of
-// both centuries compare in date order. Any other key is returned as it is. Keys are date keys:
-// at most their first 8 characters count.
-std::string WidenedKey(std::string_view key);
-// True when the key passes a list's lower bound: not less than it, both widened. Both are date
-// keys of at most 8 characters (a longer text counts with its first 8).
-bool KeyAtOrAbove(std::string_view key, std::string_view bound);
+constexpr int DateKeyCapacity = 8;
 
-// The text of an entry and of an area header, each line followed by CR LF.
-void AppendEntry(std::string& out, const FileInfoRecord& record, std::string_view passwordMark,
-                 bool threeLines);
-void AppendAreaHeader(std::string& out, const FileInfoRecord& record, const BoardConfig& board);
+// The date key YY/MM/DD of an upload date stored as MM/DD/YY.
+platform::ShortString<DateKeyCapacity> DateKey(std::string_view uploadDate);
+
+// A date key with its century put before it, held in place: a key whose first two characters
+// are digits gets "19" for 69 to 99 and "20" for 00 to 68, so keys of both centuries compare in
+// date order; any other key stays as it is. Only the first 8 characters of the key count.
+struct WidenedKey {
+  char Chars[2 + DateKeyCapacity];
+  std::size_t Length = 0;
+
+  WidenedKey() = default;
+  explicit WidenedKey(std::string_view key);
+  std::string_view View() const { return std::string_view(Chars, Length); }
+};
+
+// True when the key passes a list's lower bound: not less than it, both widened.
+bool KeyAtOrAbove(const WidenedKey& key, const WidenedKey& bound);
 
 }  // namespace lister

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "lister/driver.h"
+#include "lister/run_error.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/process.h"

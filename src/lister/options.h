@@ -1,12 +1,25 @@
-// The operator's settings: ParseOption for one parameter or option-file line, ParseCommandLine
-// and ReadOptionFile (ROSTER.CFG in the current directory, read before the command line).
+// The operator's settings: ListOptions, ParseOption for one parameter or option-file line,
+// ParseCommandLine and ReadOptionFile (ROSTER.CFG in the current directory, read before the
+// command line).
 #pragma once
 
 #include <string_view>
 
-#include "lister/globals.h"
+#include "platform/short_string.h"
 
 namespace lister {
+
+using platform::ShortString;
+
+constexpr int OptionCapacity = 60;
+
+struct ListOptions {
+  ShortString<OptionCapacity> NoListAreas;
+  ShortString<OptionCapacity> PhoneMessage;
+  ShortString<OptionCapacity> Heading;
+  ShortString<OptionCapacity> NumberOfLines;
+  ShortString<OptionCapacity> NewSince;
+};
 
 void ParseOption(std::string_view parameter, ListOptions& options);
 void ParseCommandLine(ListOptions& options);

@@ -13,11 +13,6 @@ std::vector<std::string>& Parameters() {
 
 void ExitRun(int exitCode) { throw RunEnded{exitCode}; }
 
-void SetCommandLine(int argc, const char* const* argv) {
-  Parameters().clear();
-  for (int i = 1; i < argc; ++i) Parameters().emplace_back(argv[i]);
-}
-
 void SetCommandLine(const std::vector<std::string>& parameters) { Parameters() = parameters; }
 
 int ParamCount() { return static_cast<int>(Parameters().size()); }

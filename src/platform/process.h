@@ -15,7 +15,6 @@ struct RunEnded {
 [[noreturn]] void ExitRun(int exitCode);
 
 // Each argument is one parameter, kept whole: an argument quoted in the shell may hold blanks.
-void SetCommandLine(int argc, const char* const* argv);
 void SetCommandLine(const std::vector<std::string>& parameters);
 int ParamCount();
 std::string ParamStr(int index);  // 1 to ParamCount(); anything else gives ""
