@@ -109,6 +109,21 @@ constexpr PieceTables MakePieceTables() {
 
 constexpr PieceTables Pieces = MakePieceTables();
 
+// The bytes whose HTML text is the byte itself: ASCII from the space to the tilde, but & < > " '.
+struct ByteSet {
+  bool Has[256] = {};
+  constexpr bool operator[](unsigned char byte) const { return Has[byte]; }
+};
+
+constexpr ByteSet MakeStandsForItself() {
+  ByteSet set;
+  for (int byte = 0; byte < 256; ++byte)
+    set.Has[byte] = Pieces.Html[byte].Length == 1 && Pieces.Html[byte].Text[0] == byte;
+  return set;
+}
+
+constexpr ByteSet StandsForItself = MakeStandsForItself();
+
 // The length of the well-formed UTF-8 sequence that starts at bytes[at], or 0 when none does.
 std::size_t Utf8SequenceLength(std::string_view bytes, std::size_t at) {
   const auto lead = static_cast<unsigned char>(bytes[at]);
@@ -164,7 +179,16 @@ char32_t Cp437CodePoint(unsigned char byte) { return CodePoints[byte]; }
 std::string_view Cp437Utf8(unsigned char byte) { return Pieces.Utf8[byte].View(); }
 
 void AppendCp437Html(std::string& out, std::string_view bytes) {
-  for (char c : bytes) out.append(Pieces.Html[static_cast<unsigned char>(c)].View());
+  // Runs of characters that stand for themselves go in whole; the others through the table.
+  std::size_t run = 0;
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    const auto byte = static_cast<unsigned char>(bytes[at]);
+    if (StandsForItself[byte]) continue;
+    out.append(bytes.substr(run, at - run));
+    out.append(Pieces.Html[byte].View());
+    run = at + 1;
+  }
+  out.append(bytes.substr(run));
 }
 
 bool IsValidUtf8(std::string_view bytes) { return WellFormedUtf8(bytes, true); }
