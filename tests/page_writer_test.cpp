@@ -10,11 +10,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <regex>
 #include <vector>
 
 #include "board/board_table.h"
 #include "lister/list_writer.h"
+#include "platform/cp437.h"
 #include "platform/short_string.h"
 #include "test_support.h"
 
@@ -292,6 +294,55 @@ TEST(PageWriterTest, TallyFollowsTheSortsAreaOrder) {
       ASSERT_EQ(AreaKey(a.Area), first);
       ASSERT_EQ(RecordLess(&a, &b), first < second) << first << " " << second;
     }
+  }
+}
+
+std::size_t CountOf(const std::string& text, char c) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), c));
+}
+
+// Every & begins one of the references that the escaping writes.
+bool ReferencesOnly(const std::string& text) {
+  static const std::regex stray("&(?!amp;|lt;|gt;|quot;|#39;)");
+  return !std::regex_search(text, stray);
+}
+
+TEST(PageWriterTest, AnyStoredBytesStayText) {
+  // Records of random bytes, damaged lengths included: whatever they hold, a row and an area's
+  // start keep the markup of a row of plain text, are well-formed UTF-8 and hold no control
+  // character.
+  std::mt19937 random(437);
+  BoardConfig board;
+  for (auto& name : board.AreaNames) {
+    name.Length = static_cast<std::uint8_t>(random() % 40);
+    for (char& c : name.Chars) c = static_cast<char>(random());
+  }
+  for (int round = 0; round < 2000; ++round) {
+    FileInfoRecord record;
+    auto* bytes = reinterpret_cast<std::uint8_t*>(&record);
+    for (std::size_t i = 0; i < sizeof record; ++i) bytes[i] = static_cast<std::uint8_t>(random());
+    const bool threeLines = round % 2 == 0;
+    FileInfoRecord plain = board::MakeRecord({.Area = "A",
+                                              .FileName = "x",
+                                              .UploadDate = "x",
+                                              .LastDownload = "x",
+                                              .PasswordFlag = record.PasswordFlag,
+                                              .Description1 = "x",
+                                              .Description2 = "x",
+                                              .UploadedBy = "x"});
+    if (record.Description2.Size() == 0) plain.Description2.Length = 0;
+    std::string row;
+    std::string plainRow;
+    AppendAreaStart(row, record.Area, board, threeLines);
+    AppendPageRow(row, record, threeLines);
+    AppendAreaStart(plainRow, plain.Area, BoardConfig{}, threeLines);
+    AppendPageRow(plainRow, plain, threeLines);
+    for (char c : {'<', '>', '"'}) ASSERT_EQ(CountOf(row, c), CountOf(plainRow, c)) << row;
+    ASSERT_TRUE(platform::IsValidUtf8(row)) << row;
+    ASSERT_TRUE(ReferencesOnly(row)) << row;
+    ASSERT_TRUE(std::none_of(row.begin(), row.end(), [](char c) {
+      return c != '\n' && static_cast<unsigned char>(c) < 0x20;
+    })) << row;
   }
 }
 
