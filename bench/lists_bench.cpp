@@ -1,5 +1,6 @@
-// The list texts: Real6ToText for the sizes of a real board, and the writing of one entry into a
-// list (its text formed and its lines put into the list's buffer, written out to /dev/null).
+// The list texts: Real6ToText for the sizes of a real board, the writing of one entry into a
+// list (its text formed and its lines put into the list's buffer, written out to /dev/null), and
+// the HTML page: one row, and a full board's page streamed piece by piece to /dev/null.
 #include "lists_bench.h"
 
 #include <benchmark/benchmark.h>
@@ -9,6 +10,7 @@
 #include "bench_records.h"
 #include "lister/board_files.h"
 #include "lister/entry_text.h"
+#include "lister/page_writer.h"
 #include "platform/files.h"
 
 namespace bench {
@@ -65,6 +67,57 @@ void WriteEntryBenchmark(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+void AppendPageRowBenchmark(benchmark::State& state) {
+  const Records& records = RandomRecords(SampleCount);
+  const bool threeLines = state.range(0) == 3;
+  std::string text;
+  std::size_t next = 0;
+  for (auto _ : state) {
+    text.clear();
+    lister::AppendPageRow(text, records[next], threeLines);
+    benchmark::DoNotOptimize(text.data());
+    next = (next + 1) % records.size();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+// A whole page of a full board: tallied, then every piece formed and written out as it comes.
+void WritePageBenchmark(benchmark::State& state) {
+  const Records& records = SortedRecords(32767);
+  const lister::BoardConfig& board = BenchBoard();
+  platform::TextFileOut page;
+  platform::CreateTextFile(page, "/dev/null");
+  if (platform::IoResult() != 0) {
+    state.SkipWithError("cannot open /dev/null");
+    return;
+  }
+  std::string piece;
+  std::size_t pageBytes = 0;
+  for (auto _ : state) {
+    lister::PageTally tally;
+    for (const lister::FileInfoRecord& record : records)
+      lister::AddToTally(tally, record.Area, record.Size);
+    pageBytes = 0;
+    piece.clear();
+    lister::AppendPageStart(piece, {.Heading = "Bench board"}, tally, board);
+    lister::PageSection section;
+    for (const lister::FileInfoRecord& record : records) {
+      pageBytes += piece.size();
+      platform::WriteTextLines(page, piece);
+      piece.clear();
+      lister::AppendPageEntry(piece, section, record, board, false);
+    }
+    lister::AppendPageFinish(piece, section);
+    pageBytes += piece.size();
+    platform::WriteTextLines(page, piece);
+  }
+  platform::CloseTextFile(page);
+  platform::IoResult();
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(records.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(pageBytes));
+  state.counters["page_bytes"] = static_cast<double>(pageBytes);
+}
+
 }  // namespace
 
 void RegisterListBenchmarks() {
@@ -74,6 +127,11 @@ void RegisterListBenchmarks() {
       ->Arg(2)
       ->Arg(3);
   benchmark::RegisterBenchmark("WriteEntry", WriteEntryBenchmark);
+  benchmark::RegisterBenchmark("AppendPageRow", AppendPageRowBenchmark)
+      ->ArgName("lines")
+      ->Arg(2)
+      ->Arg(3);
+  benchmark::RegisterBenchmark("WritePage", WritePageBenchmark)->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace bench

@@ -192,6 +192,28 @@ TEST(Real6FromDouble, RangeLimits) {
   EXPECT_THROW(Real6FromDouble(std::nan("")), std::invalid_argument);
 }
 
+TEST(Real6ToDouble, GivesTheExactValueOfTheBytes) {
+  struct Case {
+    Real6 Value;
+    double Expected;
+  } cases[] = {
+      {Bytes(0x81, 0, 0, 0, 0, 0), 1.0},
+      {Bytes(0x82, 0, 0, 0, 0, 0x20), 2.5},
+      {Bytes(0x8E, 0, 0, 0, 0x40, 0x1C), 10000},
+      {Bytes(0x82, 0, 0, 0, 0, 0xE0), -3.5},
+      {Bytes(0xA8, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F), 1099511627775.0},
+      {Bytes(0x81, 1, 0, 0, 0, 0), 1 + std::ldexp(1.0, -39)},  // the lowest mantissa bit
+      {Bytes(1, 0, 0, 0, 0, 0), std::ldexp(1.0, -128)},
+      {Bytes(255, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F), std::ldexp(std::ldexp(1.0, 40) - 1, 87)},
+      {Bytes(0, 0x12, 0x34, 0x56, 0x78, 0xFF), 0},  // a zero exponent is zero
+  };
+  for (const Case& c : cases) EXPECT_EQ(Real6ToDouble(c.Value), c.Expected) << c.Expected;
+  for (double value : {45056.0, -0.2, 123456789012.0, 1e30})
+    EXPECT_EQ(ByteList(Real6FromDouble(Real6ToDouble(Real6FromDouble(value)))),
+              ByteList(Real6FromDouble(value)))
+        << value;
+}
+
 std::ptrdiff_t OffsetIn(const void* record, const void* field) {
   return static_cast<const char*>(field) - static_cast<const char*>(record);
 }

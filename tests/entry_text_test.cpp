@@ -6,6 +6,7 @@
 #include <string>
 
 #include "board/board_table.h"
+#include "test_support.h"
 
 namespace lister {
 namespace {
@@ -13,17 +14,7 @@ namespace {
 const PasswordMarkText NoMark("    ");
 const PasswordMarkText Mark("****");
 
-FileInfoRecord WorkedExample() {
-  return board::MakeRecord({.Area = "C",
-                            .FileName = "LISTER.ZIP",
-                            .UploadDate = "03/12/89",
-                            .Size = 45056,
-                            .Downloads = 7,
-                            .LastDownload = "03/18/89",
-                            .Description1 = "Sorted file lister",
-                            .Description2 = "Needs 256K, runs on any PC",
-                            .UploadedBy = "Test Caller"});
-}
+FileInfoRecord WorkedExample() { return testing_support::WorkedExampleRecord(); }
 
 TEST(EntryTextTest, WorkedExampleByteForByte) {
   BoardConfig config;

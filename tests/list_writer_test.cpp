@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "board/board_table.h"
+#include "test_support.h"
 
 namespace lister {
 namespace {

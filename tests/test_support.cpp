@@ -13,6 +13,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "board/board_table.h"
 #include "lister/driver.h"
 #include "platform/console.h"
 
@@ -173,6 +174,18 @@ std::string ListHeading(const std::string& heading, const std::string& phoneMess
 
 std::string ListClosing() {
   return CrLfLines({" ", "                    ======================================="});
+}
+
+lister::FileInfoRecord WorkedExampleRecord() {
+  return board::MakeRecord({.Area = "C",
+                            .FileName = "LISTER.ZIP",
+                            .UploadDate = "03/12/89",
+                            .Size = 45056,
+                            .Downloads = 7,
+                            .LastDownload = "03/18/89",
+                            .Description1 = "Sorted file lister",
+                            .Description2 = "Needs 256K, runs on any PC",
+                            .UploadedBy = "Test Caller"});
 }
 
 }  // namespace testing_support

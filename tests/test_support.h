@@ -82,4 +82,7 @@ std::string MaskProcessingTime(const std::string& screen);
 std::string ListHeading(const std::string& heading, const std::string& phoneMessage);
 std::string ListClosing();
 
+// The entry of the lists' worked example: LISTER.ZIP in area C, uploaded 03/12/89 by Test Caller.
+lister::FileInfoRecord WorkedExampleRecord();
+
 }  // namespace testing_support

@@ -1,5 +1,6 @@
 // Real6 conversions: Real6ToText writes a file size as a whole number the way the lists show it,
-// Real6FromDouble builds the six bytes of a value (for making boards).
+// Real6ToDouble gives its value for sums, Real6FromDouble builds the six bytes of a value (for
+// making boards).
 #include "lister/board_files.h"
 
 #include <cmath>
@@ -34,6 +35,11 @@ std::uint64_t FullMantissa(const Real6& value) {
   std::uint64_t mantissa = value.Bytes[5] & 0x7F;
   for (int i = 4; i >= 1; --i) mantissa = (mantissa << 8) | value.Bytes[i];
   return mantissa | (std::uint64_t{1} << MantissaBits);
+}
+
+// The magnitude as a double, exact: 40 significant bits, and 2^-128 to 2^127 lie in its range.
+double MagnitudeAsDouble(const Real6& value) {
+  return std::ldexp(static_cast<double>(FullMantissa(value)), value.Bytes[0] - ExactShift);
 }
 
 // The exact magnitude as the fraction Numerator / Denominator.
@@ -73,8 +79,7 @@ DecimalDigits FirstTwelveDigits(const Real6& value) {
     return result;
   }
   ExactValue magnitude = ExactMagnitude(value);
-  double approximate =
-      std::ldexp(static_cast<double>(FullMantissa(value)), value.Bytes[0] - ExactShift);
+  double approximate = MagnitudeAsDouble(value);
   int exponent = static_cast<int>(std::floor(std::log10(approximate)));
   // The estimate can be one off either way near a power of ten; settle it exactly.
   const Wide lowest = PowerOfTen(SignificantDigits - 1);
@@ -180,6 +185,11 @@ std::string Real6ToText(const Real6& value, int width) {
   platform::AppendTextWithWidth(field, std::string_view(text, static_cast<std::size_t>(length)),
                                 width);
   return field;
+}
+
+double Real6ToDouble(const Real6& value) {
+  if (value.Bytes[0] == 0) return 0;
+  return SignBitSet(value) ? -MagnitudeAsDouble(value) : MagnitudeAsDouble(value);
 }
 
 Real6 Real6FromDouble(double value) {

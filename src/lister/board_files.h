@@ -66,6 +66,9 @@ std::string Real6ToText(const Real6& value, int width);
 constexpr int Real6TextCapacity = 48;
 int Real6ToTextInPlace(const Real6& value, char (&text)[Real6TextCapacity]);
 
+// The value as a double, exactly (a Real6 has 40 significant bits and a smaller exponent range).
+double Real6ToDouble(const Real6& value);
+
 // The Real6 nearest to value (exact for every whole number up to 2^40 - 1). Used to build boards.
 Real6 Real6FromDouble(double value);
 

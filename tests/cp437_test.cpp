@@ -1,0 +1,124 @@
+// Code page 437 decoding against the C library's converter, the graphic characters of the control
+// bytes, HTML escaping, and the UTF-8 check that decides how an option text is read.
+#include "platform/cp437.h"
+
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <string>
+
+namespace platform {
+namespace {
+
+// The C library's own conversion of one byte, or "" when it has none.
+std::string IconvCp437(unsigned char byte) {
+  iconv_t converter = iconv_open("UTF-8", "CP437");
+  if (converter == reinterpret_cast<iconv_t>(-1)) return "";
+  char in[1] = {static_cast<char>(byte)};
+  char out[8];
+  char* inAt = in;
+  char* outAt = out;
+  std::size_t inLeft = 1;
+  std::size_t outLeft = sizeof out;
+  std::size_t done = iconv(converter, &inAt, &inLeft, &outAt, &outLeft);
+  iconv_close(converter);
+  if (done == static_cast<std::size_t>(-1)) return "";
+  return std::string(out, outAt);
+}
+
+std::string Html(std::string_view bytes) {
+  std::string out;
+  AppendCp437Html(out, bytes);
+  return out;
+}
+
+std::string OptionHtml(std::string_view bytes) {
+  std::string out;
+  AppendOptionTextHtml(out, bytes);
+  return out;
+}
+
+TEST(Cp437Test, PrintableBytesDecodeAsTheCLibraryDecodesThem) {
+  ASSERT_EQ(IconvCp437('A'), "A") << "the C library has no CP437 converter";
+  for (int byte = 32; byte < 256; ++byte) {
+    if (byte == 127) continue;
+    const auto b = static_cast<unsigned char>(byte);
+    EXPECT_EQ(std::string(Cp437Utf8(b)), IconvCp437(b)) << "byte " << byte;
+  }
+}
+
+TEST(Cp437Test, ControlBytesShowTheirDosGlyphsAndByteZeroIsABlank) {
+  // Bytes 1 to 31 in order, as a DOS screen drew them.
+  const std::string glyphs[] = {"☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙", "♂",
+                                "♀", "♪", "♫", "☼", "►", "◄", "↕", "‼", "¶", "§", "▬",
+                                "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼"};
+  for (int byte = 1; byte <= 31; ++byte)
+    EXPECT_EQ(std::string(Cp437Utf8(static_cast<unsigned char>(byte))), glyphs[byte - 1])
+        << "byte " << byte;
+  EXPECT_EQ(std::string(Cp437Utf8(127)), "⌂");
+  EXPECT_EQ(std::string(Cp437Utf8(0)), " ");
+  // No byte at all becomes a control character (C0, DEL or C1), which a page must not hold.
+  for (int byte = 0; byte < 256; ++byte) {
+    char32_t c = Cp437CodePoint(static_cast<unsigned char>(byte));
+    EXPECT_FALSE(c < 0x20 || (c >= 0x7F && c <= 0x9F)) << "byte " << byte;
+  }
+}
+
+TEST(Cp437Test, HtmlTextIsDecodedAndEscaped) {
+  struct Case {
+    std::string bytes, html;
+  } cases[] = {
+      {"<script>alert(1)</script>", "&lt;script&gt;alert(1)&lt;/script&gt;"},
+      {"Tom & Jerry's \"best\"", "Tom &amp; Jerry&#39;s &quot;best&quot;"},
+      {"&amp;", "&amp;amp;"},
+      {"\xC9\xCD\xCD Best \xCD\xCD\xBB", "╔══ Best ══╗"},
+      {"Caf\x82 Z\x81rich \xAE\xE1\xAF \xAB", "Café Zürich «ß» ½"},
+      {std::string("A\0B\x01\r\n", 6), "A B☺♪◙"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Html(c.bytes), c.html) << c.bytes;
+}
+
+TEST(Cp437Test, WellFormedUtf8) {
+  struct Case {
+    std::string bytes;
+    bool valid;
+  } cases[] = {
+      {"", true},
+      {"plain ASCII", true},
+      {"Caf\xC3\xA9", true},            // é
+      {"\xE2\x82\xAC", true},           // €
+      {"\xF0\x9F\x94\x92", true},       // U+1F512
+      {"\xF4\x8F\xBF\xBF", true},       // U+10FFFF
+      {"\xC2\x80", true},               // U+0080, a C1 control but well formed
+      {"\xC3", false},                  // cut short
+      {"\xE2\x82", false},              // cut short
+      {"\x80", false},                  // a continuation byte alone
+      {"\xC0\xAF", false},              // overlong /
+      {"\xE0\x80\xAF", false},          // overlong /
+      {"\xF0\x8F\xBF\xBF", false},      // overlong U+FFFF
+      {"\xED\xA0\x80", false},          // surrogate half U+D800
+      {"\xF4\x90\x80\x80", false},      // above U+10FFFF
+      {"\xF8\x88\x80\x80\x80", false},  // five-byte form
+      {"Caf\x82", false},               // code page 437 é
+      {"\xC9\xCD\xBB", false},          // code page 437 ╔═╗
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsValidUtf8(c.bytes), c.valid) << c.bytes;
+}
+
+TEST(Cp437Test, OptionTextIsUtf8WhenItIsElseCodePage437) {
+  struct Case {
+    std::string bytes, html;
+  } cases[] = {
+      {"Caf\xC3\xA9 <Board>", "Café &lt;Board&gt;"},  // UTF-8, escaped
+      {"Caf\x82 & Co", "Café &amp; Co"},              // code page 437
+      {"\xC9\xCD\xBB", "╔═╗"},                        // code page 437 box drawing
+      {"\xC2\x80", "┬Ç"},           // well formed, but a C1 control: code page 437
+      {"Call\x01 me", "Call☺ me"},  // a control byte shows its glyph in UTF-8 text too
+      {"\xE2\x82\xAC 5", "€ 5"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(OptionHtml(c.bytes), c.html) << c.bytes;
+}
+
+}  // namespace
+}  // namespace platform

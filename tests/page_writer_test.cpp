@@ -1,0 +1,548 @@
+// The HTML pages: a small board's page piece by piece, the index's counts and links, the tally's
+// order and sums, and the whole page checked by tidy and by a headless Chromium where installed.
+#include "lister/page_writer.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <regex>
+#include <vector>
+
+#include "board/board_table.h"
+#include "lister/list_writer.h"
+#include "platform/cp437.h"
+#include "platform/short_string.h"
+#include "test_support.h"
+
+namespace lister {
+namespace {
+
+using Records = std::vector<FileInfoRecord>;
+
+// One list's page as the run makes it: the list's records tallied while they are read in, then
+// sorted, then streamed out piece by piece. A record is the list's when WriteLists would write
+// it there: status 0, its area not excluded, its date key at or above the list's bound.
+struct PageRun {
+  std::string NoListAreas = "";
+  std::string Bound = "";  // the list's lower date bound; "" for all.lst
+  bool ThreeLines = false;
+  PageTop Top = {};
+};
+
+std::string WritePage(Records records, const BoardConfig& board, const PageRun& run) {
+  auto takes = [&run](const FileInfoRecord& record) {
+    return record.Status.Unsigned() == 0 &&
+           platform::FindText(record.Area.View(), run.NoListAreas) == 0 &&
+           KeyAtOrAbove(WidenedKey(DateKey(record.UploadDate.View()).View()),
+                        WidenedKey(run.Bound));
+  };
+  PageTally tally;
+  for (const FileInfoRecord& record : records)
+    if (takes(record)) AddToTally(tally, record.Area, record.Size);
+  std::stable_sort(
+      records.begin(), records.end(),
+      [](const FileInfoRecord& a, const FileInfoRecord& b) { return RecordLess(&a, &b); });
+  std::string page;
+  std::string piece;  // each piece goes out as it is formed
+  AppendPageStart(piece, run.Top, tally, board);
+  page += piece;
+  PageSection section;
+  for (const FileInfoRecord& record : records) {
+    if (!takes(record)) continue;
+    piece.clear();
+    AppendPageEntry(piece, section, record, board, run.ThreeLines);
+    page += piece;
+  }
+  piece.clear();
+  AppendPageFinish(piece, section);
+  return page + piece;
+}
+
+// A small board: named and unnamed areas, an area of a space and one of a small letter, a hidden
+// record, an excluded area, a password, box drawing, markup and quotes in descriptions.
+struct SmallBoard {
+  BoardConfig Board;
+  Records Files;
+
+  SmallBoard() {
+    board::SetAreaName(Board, 'C', "Utilities");
+    board::SetAreaName(Board, 'G', "Games & Fun");
+    board::SetAreaName(Board, 'X', "Sysop only");
+    Files = {
+        board::MakeRecord({.Area = "G",
+                           .FileName = "ZORK.ZIP",
+                           .UploadDate = "03/20/89",
+                           .Size = 100000,
+                           .Downloads = 12,
+                           .LastDownload = "03/24/89",
+                           .PasswordFlag = 1,
+                           .Description1 = "\xC9\xCD\xCD Best game \xCD\xCD\xBB",
+                           .Description2 = "Caf\x82 edition",
+                           .UploadedBy = "Grue"}),
+        testing_support::WorkedExampleRecord(),
+        board::MakeRecord({.Area = "C",
+                           .FileName = "ALERT.TXT",
+                           .UploadDate = "01/05/89",
+                           .Size = 2.5,
+                           .Downloads = 40000,
+                           .Description1 = "<script>alert(1)</script>",
+                           .Description2 = "Tom & Jerry's \"best\""}),
+        board::MakeRecord(
+            {.Area = "C", .FileName = "HIDDEN.ZIP", .UploadDate = "03/21/89", .Status = 1}),
+        board::MakeRecord({.Area = "X", .FileName = "SECRET.ZIP", .UploadDate = "03/22/89"}),
+        board::MakeRecord(
+            {.Area = " ", .FileName = "README.1ST", .UploadDate = "03/01/89", .Size = 1}),
+        board::MakeRecord({.Area = "a", .FileName = "lower.zip", .UploadDate = "02/02/89"}),
+        board::MakeRecord({.Area = "G", .FileName = "CHESS.ARC", .UploadDate = "12/31/88"}),
+    };
+  }
+};
+
+PageTop BoardTop() {
+  return {.Heading = "The Board & Co",
+          .PhoneMessage = "Call 555-0100",
+          .Selection = "Uploaded since 89/03/01",
+          .Run = {.Year = 1989, .Month = 3, .Day = 25, .Hours = 14, .Minutes = 5}};
+}
+
+std::string Between(const std::string& text, const std::string& from, const std::string& to) {
+  std::size_t start = text.find(from);
+  if (start == std::string::npos) return "";
+  std::size_t end = text.find(to, start);
+  if (end == std::string::npos) return "";
+  return text.substr(start, end - start);
+}
+
+std::vector<std::string> AllMatches(const std::string& text, const std::string& pattern) {
+  std::vector<std::string> found;
+  std::regex expression(pattern);
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), expression);
+       it != std::sregex_iterator(); ++it)
+    found.push_back((*it)[1]);
+  return found;
+}
+
+TEST(PageWriterTest, MonthlyPageOfASmallBoard) {
+  SmallBoard small;
+  std::string page = WritePage(small.Files, small.Board,
+                               {.NoListAreas = "X", .Bound = "89/03/01", .Top = BoardTop()});
+  EXPECT_EQ(page.rfind("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+                       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+                       "<title>The Board &amp; Co</title>\n<style>\n",
+                       0),
+            0u);
+  // Only the entries uploaded on or after 03/01/89, not hidden, not in area X: one section per
+  // area that has one, the area of a space first.
+  EXPECT_EQ(Between(page, "<body>", "<script>"),
+            "<body>\n"
+            "<header>\n"
+            "<h1>The Board &amp; Co</h1>\n"
+            "<p class=\"phone\">Call 555-0100</p>\n"
+            "<p class=\"selection\">Uploaded since 89/03/01</p>\n"
+            "<p class=\"run\">Made on <time datetime=\"1989-03-25T14:05\">1989-03-25 14:05</time>"
+            "</p>\n"
+            "<p class=\"totals\">3 files, 145057 bytes</p>\n"
+            "<p class=\"note\">Files marked <span role=\"img\" aria-label=\"with a lock\">🔒</span>"
+            " are password protected.</p>\n"
+            "</header>\n"
+            "<nav aria-labelledby=\"areas\">\n<h2 id=\"areas\">Areas</h2>\n<ul>\n"
+            "<li><a href=\"#area-x20\">Files without an area</a>"
+            " <span class=\"count\">1 file, 1 byte</span></li>\n"
+            "<li><a href=\"#area-C\">Utilities</a>"
+            " <span class=\"count\">1 file, 45056 bytes</span></li>\n"
+            "<li><a href=\"#area-G\">Games &amp; Fun</a>"
+            " <span class=\"count\">1 file, 100000 bytes</span></li>\n"
+            "</ul>\n</nav>\n"
+            "<main>\n"
+            "<section id=\"area-x20\">\n<h2>Files without an area</h2>\n<table>\n"
+            "<thead><tr><th scope=\"col\">File</th><th scope=\"col\">Uploaded</th>"
+            "<th scope=\"col\" class=\"num\">Size</th><th scope=\"col\" class=\"num\">DLs</th>"
+            "<th scope=\"col\">Last DL</th><th scope=\"col\">Description</th></tr></thead>\n"
+            "<tbody>\n"
+            "<tr><td>README.1ST</td><td>03/01/89</td><td class=\"num\">1</td>"
+            "<td class=\"num\">0</td><td></td><td class=\"desc\"></td></tr>\n"
+            "</tbody>\n</table>\n</section>\n"
+            "<section id=\"area-C\">\n<h2>Utilities</h2>\n<table>\n"
+            "<thead><tr><th scope=\"col\">File</th><th scope=\"col\">Uploaded</th>"
+            "<th scope=\"col\" class=\"num\">Size</th><th scope=\"col\" class=\"num\">DLs</th>"
+            "<th scope=\"col\">Last DL</th><th scope=\"col\">Description</th></tr></thead>\n"
+            "<tbody>\n"
+            "<tr><td>LISTER.ZIP</td><td>03/12/89</td><td class=\"num\">45056</td>"
+            "<td class=\"num\">7</td><td>03/18/89</td>"
+            "<td class=\"desc\">Sorted file lister<br>Needs 256K, runs on any PC</td></tr>\n"
+            "</tbody>\n</table>\n</section>\n"
+            "<section id=\"area-G\">\n<h2>Games &amp; Fun</h2>\n<table>\n"
+            "<thead><tr><th scope=\"col\">File</th><th scope=\"col\">Uploaded</th>"
+            "<th scope=\"col\" class=\"num\">Size</th><th scope=\"col\" class=\"num\">DLs</th>"
+            "<th scope=\"col\">Last DL</th><th scope=\"col\">Description</th></tr></thead>\n"
+            "<tbody>\n"
+            "<tr><td>ZORK.ZIP <span class=\"lock\" title=\"Password protected\">"
+            "<span aria-hidden=\"true\">🔒</span><span class=\"vh\">(password protected)</span>"
+            "</span></td><td>03/20/89</td><td class=\"num\">100000</td><td class=\"num\">12</td>"
+            "<td>03/24/89</td><td class=\"desc\">╔══ Best game ══╗<br>Café edition</td></tr>\n"
+            "</tbody>\n</table>\n</section>\n"
+            "</main>\n");
+  EXPECT_EQ(page.substr(page.size() - 26), "</script>\n</body>\n</html>\n");
+}
+
+TEST(PageWriterTest, AllPageIndexCountsLinksAndRows) {
+  SmallBoard small;
+  PageTop top = BoardTop();
+  top.Selection = "";
+  std::string page =
+      WritePage(small.Files, small.Board, {.NoListAreas = "X", .ThreeLines = true, .Top = top});
+  EXPECT_EQ(page.find("class=\"selection\""), std::string::npos);
+  EXPECT_NE(page.find("<p class=\"totals\">6 files, 145060 bytes</p>"), std::string::npos);
+  const std::string index = Between(page, "<nav", "</nav>");
+  EXPECT_EQ(AllMatches(index, "<span class=\"count\">([^<]*)</span>"),
+            (std::vector<std::string>{"1 file, 1 byte", "2 files, 45059 bytes",
+                                      "2 files, 100000 bytes", "1 file, 0 bytes"}));
+  EXPECT_EQ(AllMatches(index, "\">([^<]*)</a>"),
+            (std::vector<std::string>{"Files without an area", "Utilities", "Games &amp; Fun",
+                                      "Area a"}));
+  // The index links to the sections in the order they stand, and to nothing else.
+  const std::vector<std::string> links = AllMatches(index, "href=\"#([^\"]*)\"");
+  EXPECT_EQ(links, (std::vector<std::string>{"area-x20", "area-C", "area-G", "area-a"}));
+  EXPECT_EQ(AllMatches(page, "<section id=\"([^\"]*)\""), links);
+  // Rows in sort order, the hidden and the excluded record left out.
+  EXPECT_EQ(AllMatches(page, "<tr><td>([^<]*)"),
+            (std::vector<std::string>{"README.1ST", "ALERT.TXT", "LISTER.ZIP", "CHESS.ARC",
+                                      "ZORK.ZIP ", "lower.zip"}));
+  // Three lines per entry: the uploader's column; the size written as the lists write it, and
+  // the download count signed.
+  EXPECT_NE(page.find("<th scope=\"col\">Uploaded by</th>"), std::string::npos);
+  EXPECT_NE(page.find("<td class=\"desc\">Sorted file lister<br>Needs 256K, runs on any PC</td>"
+                      "<td>Test Caller</td></tr>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<tr><td>ALERT.TXT</td><td>01/05/89</td><td class=\"num\">3</td>"
+                      "<td class=\"num\">-25536</td><td></td><td class=\"desc\">"
+                      "&lt;script&gt;alert(1)&lt;/script&gt;<br>"
+                      "Tom &amp; Jerry&#39;s &quot;best&quot;</td><td></td></tr>"),
+            std::string::npos);
+  EXPECT_EQ(page.find("<script>alert"), std::string::npos);
+}
+
+TEST(PageWriterTest, PageWithoutEntriesOrHeading) {
+  SmallBoard small;
+  PageTop top = BoardTop();
+  top.Heading = "   ";
+  top.PhoneMessage = "";
+  std::string page = WritePage(small.Files, small.Board, {.Bound = "99/01/01", .Top = top});
+  EXPECT_NE(page.find("<title>File list</title>"), std::string::npos);
+  EXPECT_NE(page.find("<h1>File list</h1>"), std::string::npos);
+  EXPECT_EQ(page.find("class=\"phone\""), std::string::npos);
+  EXPECT_EQ(Between(page, "</header>", "<script>"),
+            "</header>\n<main>\n<p class=\"totals\">No files.</p>\n</main>\n");
+}
+
+TEST(PageWriterTest, OptionTextsAreUtf8OrCodePage437AndAreaNamesAreDecoded) {
+  BoardConfig board;
+  board::SetAreaName(board, 'B', "\xDA\xC4 Board \xC4\xBF");  // ┌─ Board ─┐
+  Records files = {board::MakeRecord({.Area = "B", .FileName = "A"}),
+                   board::MakeRecord({.Area = "D", .FileName = "B"}),  // no name in the table
+                   board::MakeRecord({.Area = "\x81", .FileName = "C"})};
+  PageTop top = {.Heading = "Caf\xC3\xA9 <BBS>",
+                 .PhoneMessage =
+                     "Caf\x82 \xAE"
+                     "24h\xAF"};
+  std::string page = WritePage(files, board, {.Top = top});
+  EXPECT_NE(page.find("<title>Café &lt;BBS&gt;</title>"), std::string::npos);
+  EXPECT_NE(page.find("<p class=\"phone\">Café «24h»</p>"), std::string::npos);
+  EXPECT_EQ(AllMatches(page, "<h2>([^<]*)</h2>"),
+            (std::vector<std::string>{"┌─ Board ─┐", "Area D", "Area ü"}));
+  EXPECT_EQ(AllMatches(page, "<section id=\"([^\"]*)\""),
+            (std::vector<std::string>{"area-B", "area-D", "area-x81"}));
+}
+
+TEST(PageWriterTest, AreaAnchorsAreValidAndDistinctForEveryArea) {
+  std::vector<std::string> anchors;
+  for (int key = 0; key < AreaKeyCount; ++key) {
+    ShortString<1> area;
+    if (key > 0) {
+      const char byte = static_cast<char>(key - 1);
+      area.Assign(std::string_view(&byte, 1));
+    }
+    ASSERT_EQ(AreaKey(area), key);
+    std::string anchor = AreaAnchor(area);
+    EXPECT_TRUE(std::regex_match(anchor, std::regex("area-[A-Za-z0-9]+"))) << anchor;
+    anchors.push_back(anchor);
+  }
+  std::sort(anchors.begin(), anchors.end());
+  EXPECT_EQ(std::adjacent_find(anchors.begin(), anchors.end()), anchors.end());
+  struct Case {
+    std::string area, anchor;
+  } cases[] = {{"A", "area-A"},   {"a", "area-a"},      {"x", "area-x"},   {"7", "area-7"},
+               {" ", "area-x20"}, {"\xFF", "area-xFF"}, {"-", "area-x2D"}, {"", "area-none"}};
+  for (const Case& c : cases) EXPECT_EQ(AreaAnchor(ShortString<1>(c.area)), c.anchor);
+}
+
+TEST(PageWriterTest, TallyFollowsTheSortsAreaOrder) {
+  // Two records that differ only in their area sort as their keys do, for every pair of areas.
+  for (int first = 0; first < AreaKeyCount; ++first) {
+    for (int second = 0; second < AreaKeyCount; ++second) {
+      FileInfoRecord a = board::MakeRecord({.FileName = "SAME.ZIP"});
+      FileInfoRecord b = a;
+      a.Area.Length = first == 0 ? 0 : 1;
+      a.Area.Chars[0] = static_cast<char>(first - 1);
+      b.Area.Length = second == 0 ? 0 : 1;
+      b.Area.Chars[0] = static_cast<char>(second - 1);
+      ASSERT_EQ(AreaKey(a.Area), first);
+      ASSERT_EQ(RecordLess(&a, &b), first < second) << first << " " << second;
+    }
+  }
+}
+
+std::size_t CountOf(const std::string& text, char c) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), c));
+}
+
+// Every & begins one of the references that the escaping writes.
+bool ReferencesOnly(const std::string& text) {
+  static const std::regex stray("&(?!amp;|lt;|gt;|quot;|#39;)");
+  return !std::regex_search(text, stray);
+}
+
+TEST(PageWriterTest, AnyStoredBytesStayText) {
+  // Records of random bytes, damaged lengths included: whatever they hold, a row and an area's
+  // start keep the markup of a row of plain text, are well-formed UTF-8 and hold no control
+  // character.
+  std::mt19937 random(437);
+  BoardConfig board;
+  for (auto& name : board.AreaNames) {
+    name.Length = static_cast<std::uint8_t>(random() % 40);
+    for (char& c : name.Chars) c = static_cast<char>(random());
+  }
+  for (int round = 0; round < 2000; ++round) {
+    FileInfoRecord record;
+    auto* bytes = reinterpret_cast<std::uint8_t*>(&record);
+    for (std::size_t i = 0; i < sizeof record; ++i) bytes[i] = static_cast<std::uint8_t>(random());
+    const bool threeLines = round % 2 == 0;
+    FileInfoRecord plain = board::MakeRecord({.Area = "A",
+                                              .FileName = "x",
+                                              .UploadDate = "x",
+                                              .LastDownload = "x",
+                                              .PasswordFlag = record.PasswordFlag,
+                                              .Description1 = "x",
+                                              .Description2 = "x",
+                                              .UploadedBy = "x"});
+    if (record.Description2.Size() == 0) plain.Description2.Length = 0;
+    std::string row;
+    std::string plainRow;
+    AppendAreaStart(row, record.Area, board, threeLines);
+    AppendPageRow(row, record, threeLines);
+    AppendAreaStart(plainRow, plain.Area, BoardConfig{}, threeLines);
+    AppendPageRow(plainRow, plain, threeLines);
+    for (char c : {'<', '>', '"'}) ASSERT_EQ(CountOf(row, c), CountOf(plainRow, c)) << row;
+    ASSERT_TRUE(platform::IsValidUtf8(row)) << row;
+    ASSERT_TRUE(ReferencesOnly(row)) << row;
+    ASSERT_TRUE(std::none_of(row.begin(), row.end(), [](char c) {
+      return c != '\n' && static_cast<unsigned char>(c) < 0x20;
+    })) << row;
+  }
+}
+
+TEST(PageWriterTest, TotalSizeIsTheSumWrittenAsAWholeNumber) {
+  struct Case {
+    std::vector<double> sizes;
+    std::string totals;
+  } cases[] = {
+      {{2.5, 2.5}, "2 files, 5 bytes"},
+      {{2.5}, "1 file, 3 bytes"},
+      {{0.4}, "1 file, 0 bytes"},
+      {{-0.2}, "1 file, 0 bytes"},
+      {{-3.5}, "1 file, -4 bytes"},
+      {{1099511627775.0, 1099511627775.0, 1099511627775.0}, "3 files, 3298534883325 bytes"},
+      {{1e30}, "1 file, 999999999999534741748122124288 bytes"},  // the Real6 nearest 10^30
+  };
+  for (const Case& c : cases) {
+    PageTally tally;
+    for (double size : c.sizes) AddToTally(tally, ShortString<1>("A"), Real6FromDouble(size));
+    EXPECT_EQ(tally.Areas[AreaKey(ShortString<1>("A"))].Entries, tally.All.Entries);
+    std::string page;
+    AppendPageStart(page, {}, tally, BoardConfig{});
+    EXPECT_NE(page.find("<p class=\"totals\">" + c.totals + "</p>"), std::string::npos)
+        << Between(page, "<p class=\"totals\">", "\n");
+  }
+}
+
+// --- The page in real programs -----------------------------------------------------------------
+
+struct ToolResult {
+  int ExitCode = -1;
+  std::string Output;  // standard output
+  std::string Errors;  // standard error
+};
+
+// The program's path found on PATH, or "".
+std::string FindProgram(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string directories = path ? path : "/usr/bin:/bin";
+  std::size_t start = 0;
+  while (start <= directories.size()) {
+    std::size_t end = directories.find(':', start);
+    if (end == std::string::npos) end = directories.size();
+    std::string candidate = directories.substr(start, end - start) + "/" + name;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return "";
+}
+
+// Runs a program with standard input from /dev/null and its output into files of the
+// directory; a run that takes longer than two minutes is killed.
+ToolResult RunTool(const testing_support::BoardDirectory& directory,
+                   const std::vector<std::string>& arguments) {
+  const std::string outPath = directory.PathOf("tool.out");
+  const std::string errPath = directory.PathOf("tool.err");
+  pid_t child = ::fork();
+  if (child == 0) {
+    int in = ::open("/dev/null", O_RDONLY);
+    int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0) ::_exit(126);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    ::alarm(120);
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ToolResult result;
+  int status = 0;
+  if (child > 0 && ::waitpid(child, &status, 0) == child)
+    result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.Output = directory.Read("tool.out");
+  result.Errors = directory.Read("tool.err");
+  return result;
+}
+
+std::string SmallBoardPage() {
+  SmallBoard small;
+  return WritePage(small.Files, small.Board,
+                   {.NoListAreas = "X", .ThreeLines = true, .Top = BoardTop()});
+}
+
+TEST(PageWriterTest, TidyFindsNothingToReport) {
+  const std::string tidy = FindProgram("tidy");
+  if (tidy.empty()) GTEST_SKIP() << "tidy is not installed (Debian package tidy)";
+  testing_support::BoardDirectory directory;
+  SmallBoard small;
+  directory.Write("all.html", SmallBoardPage());
+  directory.Write("empty.html",
+                  WritePage(small.Files, small.Board, {.Bound = "99/01/01", .Top = {}}));
+  for (const char* name : {"all.html", "empty.html"}) {
+    ToolResult result = RunTool(directory, {tidy, "-q", "-e", directory.PathOf(name)});
+    EXPECT_EQ(result.ExitCode, 0) << name << ":\n" << result.Errors;
+    EXPECT_EQ(result.Errors, "") << name;
+  }
+}
+
+// Text between <tag id="id"> and the next </tag> in Chromium's serialised DOM, its references
+// turned back into characters.
+std::string ProbeText(const std::string& dom, const std::string& id) {
+  std::string text = Between(dom, "<pre id=\"" + id + "\">", "</pre>");
+  if (text.empty()) return "<missing " + id + ">";
+  text = text.substr(text.find('>') + 1);
+  const std::pair<std::string, std::string> references[] = {
+      {"&lt;", "<"}, {"&gt;", ">"}, {"&nbsp;", "\xC2\xA0"}, {"&amp;", "&"}};
+  for (const auto& [reference, character] : references) {
+    for (std::size_t at = text.find(reference); at != std::string::npos;
+         at = text.find(reference, at + character.size()))
+      text.replace(at, reference.size(), character);
+  }
+  return text;
+}
+
+// Run inside the page after its own script: what a reader sees, and what the filter box does.
+constexpr const char* Probe = R"(<script>
+(function () {
+  function put(id, text) {
+    var pre = document.createElement("pre");
+    pre.id = id;
+    pre.textContent = String(text);
+    document.body.appendChild(pre);
+  }
+  function shownRows() {
+    var names = [];
+    document.querySelectorAll("main tbody tr").forEach(function (row) {
+      if (row.offsetParent !== null) names.push(row.cells[0].textContent.split(" ")[0]);
+    });
+    return names.join(",");
+  }
+  var text = document.body.innerText;
+  var scripts = document.querySelectorAll("script").length - 1;
+  var unresolved = [];
+  var links = document.querySelectorAll("nav a");
+  links.forEach(function (link) {
+    var target = document.getElementById(link.hash.slice(1));
+    if (!target || target.tagName !== "SECTION") unresolved.push(link.hash);
+  });
+  var box = document.getElementById("filter");
+  function filter(words) {
+    box.value = words;
+    box.dispatchEvent(new Event("input"));
+    return shownRows();
+  }
+  put("probe-text", text);
+  put("probe-scripts", scripts + " " + document.querySelectorAll("main script").length);
+  put("probe-links", links.length + " " + document.querySelectorAll("main section").length +
+      " " + unresolved.join(","));
+  put("probe-filter", box ? filter("lister") + "|" + filter("games") + "|" + filter("") : "none");
+})();
+</script>
+</body>)";
+
+TEST(PageWriterTest, ChromiumShowsTheTextAndRunsOnlyThePagesScript) {
+  std::string chromium = FindProgram("chromium");
+  if (chromium.empty()) chromium = FindProgram("chromium-browser");
+  if (chromium.empty()) GTEST_SKIP() << "Chromium is not installed (Debian package chromium)";
+  testing_support::BoardDirectory directory;
+  std::string page = SmallBoardPage();
+  page.replace(page.rfind("</body>"), 7, Probe);
+  directory.Write("all.html", page);
+  std::filesystem::create_directory(directory.PathOf("profile"));
+  std::vector<std::string> arguments = {chromium,
+                                        "--headless",
+                                        "--disable-gpu",
+                                        "--disable-quic",
+                                        "--no-first-run",
+                                        "--disable-background-networking",
+                                        "--disable-component-update",
+                                        "--disable-sync",
+                                        "--user-data-dir=" + directory.PathOf("profile")};
+  if (::geteuid() == 0) arguments.push_back("--no-sandbox");
+  arguments.push_back("--dump-dom");
+  arguments.push_back("file://" + directory.PathOf("all.html"));
+  ToolResult result = RunTool(directory, arguments);
+  ASSERT_EQ(result.ExitCode, 0) << result.Errors;
+  const std::string text = ProbeText(result.Output, "probe-text");
+  for (const char* shown :
+       {"The Board & Co", "Call 555-0100", "6 files, 145060 bytes", "Files without an area",
+        "Utilities", "Games & Fun", "Area a", "README.1ST", "LISTER.ZIP", "ZORK.ZIP", "lower.zip",
+        "╔══ Best game ══╗", "Café edition", "<script>alert(1)</script>", "Tom & Jerry's \"best\"",
+        "-25536", "Test Caller", "(password protected)", "🔒"})
+    EXPECT_NE(text.find(shown), std::string::npos) << shown << " not in:\n" << text;
+  for (const char* absent : {"HIDDEN.ZIP", "SECRET.ZIP", "Sysop only"})
+    EXPECT_EQ(text.find(absent), std::string::npos) << absent;
+  // The page's own script and nothing else: no script element came out of a description.
+  EXPECT_EQ(ProbeText(result.Output, "probe-scripts"), "1 0");
+  // Four index links, four sections, every link resolving to a section.
+  EXPECT_EQ(ProbeText(result.Output, "probe-links"), "4 4 ");
+  // The filter box: a file's name, an area's name, then nothing typed.
+  EXPECT_EQ(ProbeText(result.Output, "probe-filter"),
+            "LISTER.ZIP|CHESS.ARC,ZORK.ZIP|"
+            "README.1ST,ALERT.TXT,LISTER.ZIP,CHESS.ARC,ZORK.ZIP,lower.zip");
+}
+
+}  // namespace
+}  // namespace lister
