@@ -9,8 +9,6 @@
 
 namespace sortengine {
 
-EngineState Engine;
-
 namespace {
 
 // The filler pages written when the work file is created: PageBytes zero bytes each.
