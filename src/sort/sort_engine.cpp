@@ -85,19 +85,15 @@ void ReleaseBuffers() {
 std::int16_t RunSort(std::int16_t itemSize, InputProcedure input, LessPredicate less,
                      OutputProcedure output) {
   ResetStatistics();
-  if (itemSize < 2) {
-    Engine.Sizing.Result = SortBadItemSize;
-    Engine.SortError = SortBadItemSize;
-    return Engine.SortError;
-  }
-  Engine.ItemSize = itemSize;
-
+  // An item size below 2 gives SortBadItemSize, too little memory SortNoRoom: then nothing is
+  // taken and none of the caller's procedures is called.
   SortSizing sizing = ComputeSizing(platform::LargestFreeBlock(), itemSize);
   Engine.Sizing = sizing;
   if (sizing.Result != SortOk) {
-    Engine.SortError = SortNoRoom;
+    Engine.SortError = sizing.Result;
     return Engine.SortError;
   }
+  Engine.ItemSize = itemSize;
   Engine.BufferCount = sizing.BufferCount;
   Engine.PageBlocks = sizing.PageBlocks;
   Engine.PageBytes = sizing.PageBytes;
