@@ -1,5 +1,6 @@
 // Shared helpers of the tests: a temporary board directory, whole runs of the real binary or
-// in-process with the console captured, and file contents as byte strings.
+// in-process with the console captured, file contents as byte strings, and the check of a run
+// whose sort failed.
 #pragma once
 
 #include <string>
@@ -81,5 +82,11 @@ std::string MaskProcessingTime(const std::string& screen);
 // The eight heading lines and the two closing lines of a list (CR LF ended).
 std::string ListHeading(const std::string& heading, const std::string& phoneMessage);
 std::string ListClosing();
+
+// A run whose sort failed: exit code 99, "Sort failed: " and the reason on a line of its own, no
+// run-time error report, no "Finished!", and monthly.lst and all.lst begun but without their
+// closing block, so that neither passes for a finished list.
+void ExpectSortFailure(const BoardDirectory& directory, const RunResult& run,
+                       const std::string& reason);
 
 }  // namespace testing_support
