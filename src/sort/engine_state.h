@@ -103,8 +103,6 @@ struct EngineState {
   // a new sort clears only the entries that the last one used.
   std::int32_t BufferOfPage[MappedPages + 1] = {};
   std::int32_t MapEntriesUsed = 0;
-  // ceil(2^32 / ItemsPerPage): k div ItemsPerPage for 0 <= k < 2^17 as a multiply and a shift.
-  std::uint64_t PageReciprocal = 1ull << 32;
 
   // Statistics of this sort (LastSortStatistics).
   SortSizing Sizing = {};

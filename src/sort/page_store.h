@@ -11,18 +11,10 @@ namespace sortengine {
 
 // The page of item (or keep) index k: k div ItemsPerPage, truncated toward zero, so -1 to
 // -(ItemsPerPage - 1) give page 0 and -ItemsPerPage gives page -1.
-inline std::int32_t PageOf(std::int32_t k) {
-  if (k >= 0) {
-    return static_cast<std::int32_t>((static_cast<std::uint64_t>(k) * Engine.PageReciprocal) >> 32);
-  }
-  return k / Engine.ItemsPerPage;
-}
+inline std::int32_t PageOf(std::int32_t k) { return k / Engine.ItemsPerPage; }
 
 // The buffer that holds page p (-1 <= p < MappedPages), or -1 when none does.
 inline std::int32_t BufferHolding(std::int32_t p) { return Engine.BufferOfPage[p + 1] - 1; }
-
-// Sets ItemsPerPage and the reciprocal that PageOf uses with it.
-void SetItemsPerPage(std::int32_t itemsPerPage);
 
 // Sets up the page store for a new input phase: BufferPage[b] = b, FillPage = FillSlot = 0, no
 // work file, and the page map to match. The buffers (PageBuffer) are already allocated.

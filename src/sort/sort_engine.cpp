@@ -97,7 +97,7 @@ std::int16_t RunSort(std::int16_t itemSize, InputProcedure input, LessPredicate 
   Engine.BufferCount = sizing.BufferCount;
   Engine.PageBlocks = sizing.PageBlocks;
   Engine.PageBytes = sizing.PageBytes;
-  SetItemsPerPage(sizing.ItemsPerPage);
+  Engine.ItemsPerPage = sizing.ItemsPerPage;
 
   AllocateBuffers();
 
