@@ -17,6 +17,7 @@ namespace {
 using board::MakeRecord;
 using testing_support::BoardDirectory;
 using testing_support::CrLfLines;
+using testing_support::ExpectSortFailure;
 using testing_support::ListClosing;
 using testing_support::ListHeading;
 using testing_support::RunBinary;
@@ -225,16 +226,6 @@ TEST(ListsTest, AStaleWorkFileIsReplacedAndRemovedOnlyWhenTheSortSpills) {
   RunResult run = RunInProcess(directory, {});
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_FALSE(directory.Exists("SOWRK.$$$"));
-}
-
-// A failed sort: no closing blocks, the reason on screen, its own exit code.
-void ExpectSortFailure(const BoardDirectory& directory, const RunResult& run,
-                       const std::string& reason) {
-  EXPECT_EQ(run.ExitCode, 99) << run.Screen;
-  EXPECT_NE(run.Screen.find("\nSort failed: " + reason + "\n"), std::string::npos) << run.Screen;
-  EXPECT_EQ(run.Screen.find("Finished!"), std::string::npos);
-  std::string all = directory.Read("all.lst");
-  EXPECT_EQ(all.find("=======================================\r\n", 200), std::string::npos);
 }
 
 TEST(ListsTest, WorkFileFaultsEndInSortFailed) {

@@ -133,7 +133,7 @@ TEST_F(PageStoreTest, PageOfIsTruncatingDivision) {
   const std::int32_t saved = Engine.ItemsPerPage;
   // Wherever a wrong quotient could show, at every page size the sizing can give.
   for (std::int32_t d = 1; d <= 32512; ++d) {
-    SetItemsPerPage(d);
+    Engine.ItemsPerPage = d;
     for (std::int32_t q = 0; q * d <= 32768; ++q) {
       for (std::int32_t k : {q * d - 1, q * d}) {
         if (k < 0 || k > 32767) continue;
@@ -145,10 +145,10 @@ TEST_F(PageStoreTest, PageOfIsTruncatingDivision) {
     ASSERT_EQ(PageOf(-1), d == 1 ? -1 : 0);
   }
   for (std::int32_t d : {1, 2, 3, 15, 199, 303, 366, 382, 401}) {
-    SetItemsPerPage(d);
+    Engine.ItemsPerPage = d;
     for (std::int32_t k = -d; k <= 32767; ++k) ASSERT_EQ(PageOf(k), k / d) << k << " / " << d;
   }
-  SetItemsPerPage(saved);
+  Engine.ItemsPerPage = saved;
 }
 
 TEST_F(PageStoreTest, TheMapFollowsTheBuffersThroughASpillingSort) {

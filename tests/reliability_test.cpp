@@ -44,6 +44,7 @@ using platform::Fault;
 using platform::FaultEffect;
 using platform::FaultOperation;
 using testing_support::BoardDirectory;
+using testing_support::ExpectSortFailure;
 using testing_support::RunBinary;
 using testing_support::RunInProcess;
 using testing_support::RunResult;
@@ -421,23 +422,6 @@ RunResult RunSpilling(const BoardDirectory& board, const std::optional<Fault>& f
   return RunInProcess(board, {});
 }
 
-// A failed sort: the reason on the screen and no report, no "Finished!", the lists without their
-// closing block so that none passes for a finished one, and the host files untouched.
-void ExpectSortFailed(const BoardDirectory& board, const HostFiles& before, const RunResult& run,
-                      const std::string& reason) {
-  EXPECT_EQ(run.ExitCode, 99) << run.Screen;
-  EXPECT_NE(run.Screen.find("\nSort failed: " + reason + "\n"), std::string::npos) << run.Screen;
-  EXPECT_EQ(run.Screen.find("Runtime error"), std::string::npos);
-  EXPECT_EQ(run.Screen.find("Finished!"), std::string::npos);
-  for (const char* list : {"monthly.lst", "all.lst"}) {
-    std::string text = board.Read(list);
-    EXPECT_FALSE(text.empty()) << list;
-    EXPECT_EQ(text.find("=======================================\r\n", 200), std::string::npos)
-        << list;
-  }
-  ExpectHostFilesUnchanged(board, before);
-}
-
 TEST(ReliabilityTest, WorkFileFaultsInEachPhaseOfTheSortEndInSortFailed) {
   // A clean run, and one stopped at the first read of the work file, give the numbers of page
   // transfers that the faults below are placed by.
@@ -507,7 +491,8 @@ TEST(ReliabilityTest, WorkFileFaultsInEachPhaseOfTheSortEndInSortFailed) {
     WriteGeneratedBoard(board, SpillRecords);
     HostFiles before = SnapshotHostFiles(board);
     RunResult run = RunSpilling(board, c.Injected);
-    ExpectSortFailed(board, before, run, c.Reason);
+    ExpectSortFailure(board, run, c.Reason);
+    ExpectHostFilesUnchanged(board, before);
     // The output phase shows its title; a failure before it skips it.
     bool outputShown = run.Screen.find("Writing record number:") != std::string::npos;
     EXPECT_EQ(outputShown, c.FailingPhase == Phase::Output);
@@ -537,7 +522,8 @@ TEST(ReliabilityTest, RealWorkFileFaultsEndInSortFailed) {
     WriteGeneratedBoard(board, SpillRecords);
     c.Setup(board);
     HostFiles before = SnapshotHostFiles(board);
-    ExpectSortFailed(board, before, RunSpilling(board, std::nullopt), c.Reason);
+    ExpectSortFailure(board, RunSpilling(board, std::nullopt), c.Reason);
+    ExpectHostFilesUnchanged(board, before);
     EXPECT_EQ(board.Exists("SOWRK.$$$"), c.LeftBehind);
   }
 }

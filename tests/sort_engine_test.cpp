@@ -76,31 +76,44 @@ bool KeyOrder(const std::uint8_t* first, const std::uint8_t* second) {
   return a < b;
 }
 
-// The same quicksort written plainly over an array, with recursion: the order in which disjoint
-// ranges are worked on does not change the result, so this gives the permutation the engine must
-// give, and the same number of predicate calls.
-void ReferenceSort(std::vector<TestItem>& items, int l, int r, std::int64_t& comparisons) {
+// The engine's quicksort written plainly over a vector, with recursion: the order in which
+// disjoint ranges are worked on does not change the result, so this gives the permutation the
+// engine must give, and the same number of predicate calls (added to comparisons).
+template <typename Item, typename Less>
+void ReferenceQuickSort(std::vector<Item>& items, int l, int r, Less less,
+                        std::int64_t& comparisons) {
   do {  // the whole range is partitioned even when it is one item
     int i = l;
     int j = r;
-    TestItem pivot = items[(i + j) / 2];
+    Item pivot = items[(i + j) / 2];
     do {
-      while (++comparisons, KeyOrder(items[i].Bytes.data(), pivot.Bytes.data())) ++i;
-      while (++comparisons, KeyOrder(pivot.Bytes.data(), items[j].Bytes.data())) --j;
+      while (++comparisons, less(items[i], pivot)) ++i;
+      while (++comparisons, less(pivot, items[j])) --j;
       if (i <= j) {
         if (i != j) std::swap(items[i], items[j]);
         ++i;
         --j;
       }
     } while (i <= j);
-    if (l < j) ReferenceSort(items, l, j, comparisons);
+    if (l < j) ReferenceQuickSort(items, l, j, less, comparisons);
     l = i;
   } while (l < r);
 }
 
+// Sorts all the items; returns the number of predicate calls.
+template <typename Item, typename Less>
+std::int64_t ReferenceQuickSort(std::vector<Item>& items, Less less) {
+  std::int64_t comparisons = 0;
+  if (!items.empty()) {
+    ReferenceQuickSort(items, 0, static_cast<int>(items.size()) - 1, less, comparisons);
+  }
+  return comparisons;
+}
+
 std::vector<TestItem> ReferenceSorted(std::vector<TestItem> items, std::int64_t* comparisons) {
-  std::int64_t count = 0;
-  if (!items.empty()) ReferenceSort(items, 0, static_cast<int>(items.size()) - 1, count);
+  std::int64_t count = ReferenceQuickSort(items, [](const TestItem& first, const TestItem& second) {
+    return KeyOrder(first.Bytes.data(), second.Bytes.data());
+  });
   if (comparisons != nullptr) *comparisons = count;
   return items;
 }
@@ -738,25 +751,6 @@ void GetGeneric() {
     GenericOutput.push_back(item);
   }
 }
-void ReferenceSortGeneric(std::vector<std::vector<std::uint8_t>>& items, int l, int r) {
-  do {
-    int i = l;
-    int j = r;
-    std::vector<std::uint8_t> pivot = items[(i + j) / 2];
-    do {
-      while (FirstByteLess(items[i].data(), pivot.data())) ++i;
-      while (FirstByteLess(pivot.data(), items[j].data())) --j;
-      if (i <= j) {
-        if (i != j) std::swap(items[i], items[j]);
-        ++i;
-        --j;
-      }
-    } while (i <= j);
-    if (l < j) ReferenceSortGeneric(items, l, j);
-    l = i;
-  } while (l < r);
-}
-
 TEST_F(SortEngineTest, ItemsOfAnySizeSortTheSameWithAndWithoutTheWorkFile) {
   struct Case {
     std::int32_t Size;
@@ -778,7 +772,9 @@ TEST_F(SortEngineTest, ItemsOfAnySizeSortTheSameWithAndWithoutTheWorkFile) {
       GenericInput.push_back(item);
     }
     std::vector<std::vector<std::uint8_t>> expected = GenericInput;
-    ReferenceSortGeneric(expected, 0, c.Count - 1);
+    ReferenceQuickSort(expected, [](const auto& first, const auto& second) {
+      return FirstByteLess(first.data(), second.data());
+    });
     for (std::int32_t budget : {c.SmallBudget, platform::DefaultMemoryBudget}) {
       SCOPED_TRACE(budget);
       platform::ScopedMemoryBudget memory(budget);

@@ -1,7 +1,9 @@
-// Temporary board directories and runs of the program for the tests.
+// Temporary board directories, runs of the program, expected list texts and the check of a failed
+// sort for the tests.
 #include "test_support.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -186,6 +188,22 @@ lister::FileInfoRecord WorkedExampleRecord() {
                             .Description1 = "Sorted file lister",
                             .Description2 = "Needs 256K, runs on any PC",
                             .UploadedBy = "Test Caller"});
+}
+
+void ExpectSortFailure(const BoardDirectory& directory, const RunResult& run,
+                       const std::string& reason) {
+  EXPECT_EQ(run.ExitCode, 99) << run.Screen;
+  EXPECT_NE(run.Screen.find("\nSort failed: " + reason + "\n"), std::string::npos) << run.Screen;
+  EXPECT_EQ(run.Screen.find("Runtime error"), std::string::npos);
+  EXPECT_EQ(run.Screen.find("Finished!"), std::string::npos);
+  for (const char* list : {"monthly.lst", "all.lst"}) {
+    std::string text = directory.Read(list);
+    EXPECT_FALSE(text.empty()) << list;
+    // The heading's rule line lies in the first 200 bytes in these runs; one after them would be
+    // the closing block's.
+    EXPECT_EQ(text.find("=======================================\r\n", 200), std::string::npos)
+        << list;
+  }
 }
 
 }  // namespace testing_support

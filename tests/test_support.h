@@ -1,5 +1,6 @@
 // Shared helpers of the tests: a temporary board directory, whole runs of the real binary or
-// in-process with the console captured, and file contents as byte strings.
+// in-process with the console captured, file contents as byte strings, and the check of a run
+// whose sort failed.
 #pragma once
 
 #include <string>
@@ -84,5 +85,11 @@ std::string ListClosing();
 
 // The entry of the lists' worked example: LISTER.ZIP in area C, uploaded 03/12/89 by Test Caller.
 lister::FileInfoRecord WorkedExampleRecord();
+
+// A run whose sort failed: exit code 99, "Sort failed: " and the reason on a line of its own, no
+// run-time error report, no "Finished!", and monthly.lst and all.lst begun but without their
+// closing block, so that neither passes for a finished list.
+void ExpectSortFailure(const BoardDirectory& directory, const RunResult& run,
+                       const std::string& reason);
 
 }  // namespace testing_support

@@ -9,8 +9,6 @@
 
 namespace sortengine {
 
-EngineState Engine;
-
 namespace {
 
 // The filler pages written when the work file is created: PageBytes zero bytes each.
@@ -24,14 +22,6 @@ void MapPage(std::int32_t p, std::int32_t b) {
 }
 
 }  // namespace
-
-void SetItemsPerPage(std::int32_t itemsPerPage) {
-  Engine.ItemsPerPage = itemsPerPage;
-  // ceil(2^32 / d): for 0 <= k <= 32767 and d <= 32767, (k * that) >> 32 is exactly k div d, the
-  // error of the product staying below k / 2^32 < 1 / d.
-  Engine.PageReciprocal =
-      ((std::uint64_t{1} << 32) - 1) / static_cast<std::uint64_t>(itemsPerPage) + 1;
-}
 
 void ResetPageStore() {
   std::fill(Engine.BufferOfPage, Engine.BufferOfPage + Engine.MapEntriesUsed, 0);

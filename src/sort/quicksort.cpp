@@ -31,45 +31,33 @@ struct RangeStack {
 
 bool Failed() { return Engine.SortError != SortOk; }
 
-// A scan position's item: its address, its buffer and its slot in its page. While Item is set the
-// item's page is resident in Buffer (every FetchPage of the partition keeps the pages of the other
-// two scan positions), so FetchPage for a position in the same page would change nothing and is
-// left out: moving within the page only moves the address.
-struct ScanItem {
-  std::uint8_t* Item = nullptr;
-  std::int32_t Buffer = 0;
-  std::int32_t Slot = 0;
-};
+// A scan position's place. While its Address is set the item's page is resident in its Buffer
+// (every fetch of the partition keeps the pages of the other two positions), so a fetch for a
+// position in the same page would change nothing and is left out: moving within the page only
+// moves the address. At a page's edge the address is unset, and the position's next use fetches.
+inline bool Unset(const ItemPlace& scan) { return scan.Address == nullptr; }
 
-// FetchPage(k, keep1, keep2) and ItemAddress(k) into the scan item; false after a failed transfer.
-inline bool Fetch(ScanItem& scan, std::int32_t k, std::int32_t keep1, std::int32_t keep2) {
-  std::int32_t p = PageOf(k);
-  std::int32_t b = BufferHolding(p);
-  if (b < 0) {
-    b = BringInPage(p, keep1, keep2);
-    if (Failed()) return false;
-  }
-  scan.Buffer = b;
-  scan.Slot = k - p * Engine.ItemsPerPage;
-  scan.Item = Engine.PageBuffer[b] + scan.Slot * Engine.ItemSize;
-  return true;
+// FetchItem into the scan position; false after a failed transfer.
+inline bool Fetch(ItemPlace& scan, std::int32_t k, std::int32_t keep1, std::int32_t keep2) {
+  scan = FetchItem(k, keep1, keep2);
+  return !Failed();
 }
 
-// The next item up within the page, or unset at the page's end (fetched when next used).
-inline void StepUp(ScanItem& scan) {
+// The next item up within the page, or unset at the page's end.
+inline void StepUp(ItemPlace& scan) {
   if (++scan.Slot < Engine.ItemsPerPage) {
-    scan.Item += Engine.ItemSize;
+    scan.Address += Engine.ItemSize;
   } else {
-    scan.Item = nullptr;
+    scan.Address = nullptr;
   }
 }
 
 // The next item down within the page, or unset at the page's start.
-inline void StepDown(ScanItem& scan) {
+inline void StepDown(ItemPlace& scan) {
   if (--scan.Slot >= 0) {
-    scan.Item -= Engine.ItemSize;
+    scan.Address -= Engine.ItemSize;
   } else {
-    scan.Item = nullptr;
+    scan.Address = nullptr;
   }
 }
 
@@ -96,8 +84,8 @@ inline void ExchangeThroughSwapBuffer(std::uint8_t* first, std::uint8_t* second,
 }
 
 // Exchanges the items of two scan positions (different items) and marks both buffers dirty.
-inline void SwapScanItems(const ScanItem& first, const ScanItem& second, std::size_t itemSize) {
-  ExchangeThroughSwapBuffer(first.Item, second.Item, itemSize);
+inline void SwapScanItems(const ItemPlace& first, const ItemPlace& second, std::size_t itemSize) {
+  ExchangeThroughSwapBuffer(first.Address, second.Address, itemSize);
   Engine.BufferDirty[first.Buffer] = 1;
   Engine.BufferDirty[second.Buffer] = 1;
 }
@@ -117,23 +105,23 @@ void SortRanges(LessPredicate less, std::int64_t& comparisons) {
       std::int32_t j = r;
       // The lower middle; i + j of two indexes below 32768 is exact (the unsigned 16-bit sum).
       std::int32_t m = (i + j) / 2;
-      ScanItem at;
-      if (!Fetch(at, m, i, j)) return;
-      std::memcpy(Engine.PivotBuffer, at.Item, itemSize);
-      ScanItem left;   // item i
-      ScanItem right;  // item j
+      ItemPlace middle = FetchItem(m, i, j);
+      if (Failed()) return;
+      std::memcpy(Engine.PivotBuffer, middle.Address, itemSize);
+      ItemPlace left{nullptr, 0, 0};   // item i
+      ItemPlace right{nullptr, 0, 0};  // item j
       do {
-        if (left.Item == nullptr && !Fetch(left, i, j, m)) return;
-        while (++comparisons, less(left.Item, pivot)) {
+        if (Unset(left) && !Fetch(left, i, j, m)) return;
+        while (++comparisons, less(left.Address, pivot)) {
           ++i;
           StepUp(left);
-          if (left.Item == nullptr && !Fetch(left, i, j, m)) return;
+          if (Unset(left) && !Fetch(left, i, j, m)) return;
         }
-        if (right.Item == nullptr && !Fetch(right, j, i, m)) return;
-        while (++comparisons, less(pivot, right.Item)) {
+        if (Unset(right) && !Fetch(right, j, i, m)) return;
+        while (++comparisons, less(pivot, right.Address)) {
           --j;
           StepDown(right);
-          if (right.Item == nullptr && !Fetch(right, j, i, m)) return;
+          if (Unset(right) && !Fetch(right, j, i, m)) return;
         }
         if (i <= j) {
           if (i != j) SwapScanItems(left, right, itemSize);

@@ -1,5 +1,6 @@
 // The sort engine's front end: RunSort with its sizing, allocation, three phases and
-// clean-up; PutItem, GetItem and SortDone; the statistics of the last sort.
+// clean-up; PutItem, GetItem and SortDone; the statistics of the last sort; and the engine's one
+// state (engine_state.h).
 #include "sort/sort_engine.h"
 
 #include <cstring>
@@ -10,13 +11,15 @@
 
 namespace sortengine {
 
+EngineState Engine;
+
 SortSizing ComputeSizing(std::int32_t budget, std::int32_t itemSize) {
   SortSizing sizing{SortOk, 0, 0, 0, 0};
   if (itemSize < 2) {
     sizing.Result = SortBadItemSize;
     return sizing;
   }
-  // Every division truncates toward zero, as in the design; 64 bits keep it exact for any budget.
+  // Every division truncates toward zero; 64 bits keep the arithmetic exact for any budget.
   std::int64_t a =
       static_cast<std::int64_t>(budget) - 2 * static_cast<std::int64_t>(itemSize) - 2000;
   std::int64_t bufferCount = a / 65534 + 1;  // trunc(A / 65534 + 1); any negative A gives 3
@@ -82,23 +85,19 @@ void ReleaseBuffers() {
 std::int16_t RunSort(std::int16_t itemSize, InputProcedure input, LessPredicate less,
                      OutputProcedure output) {
   ResetStatistics();
-  if (itemSize < 2) {
-    Engine.Sizing.Result = SortBadItemSize;
-    Engine.SortError = SortBadItemSize;
-    return Engine.SortError;
-  }
-  Engine.ItemSize = itemSize;
-
+  // An item size below 2 gives SortBadItemSize, too little memory SortNoRoom: then nothing is
+  // taken and none of the caller's procedures is called.
   SortSizing sizing = ComputeSizing(platform::LargestFreeBlock(), itemSize);
   Engine.Sizing = sizing;
   if (sizing.Result != SortOk) {
-    Engine.SortError = SortNoRoom;
+    Engine.SortError = sizing.Result;
     return Engine.SortError;
   }
+  Engine.ItemSize = itemSize;
   Engine.BufferCount = sizing.BufferCount;
   Engine.PageBlocks = sizing.PageBlocks;
   Engine.PageBytes = sizing.PageBytes;
-  SetItemsPerPage(sizing.ItemsPerPage);
+  Engine.ItemsPerPage = sizing.ItemsPerPage;
 
   AllocateBuffers();
 
@@ -131,12 +130,12 @@ void PutItem(const void* item) {
 
 void GetItem(void* item) {
   if (Engine.SortError != SortOk) return;
-  // Left open by the design: with no item left, nothing happens (the caller's item is kept).
+  // With no item left nothing happens: the caller's item is kept.
   if (Engine.NextOut >= Engine.ItemCount) return;
-  const std::uint8_t* address =
-      FetchItem(Engine.NextOut, Engine.ItemCount - 1, -Engine.ItemsPerPage);
+  // The page of the last item stays in; -ItemsPerPage names page -1, so nothing else is kept.
+  ItemPlace place = FetchItem(Engine.NextOut, Engine.ItemCount - 1, -Engine.ItemsPerPage);
   // Copied also after a failed transfer: then the bytes are whatever the buffer holds.
-  std::memcpy(item, address, static_cast<std::size_t>(Engine.ItemSize));
+  std::memcpy(item, place.Address, static_cast<std::size_t>(Engine.ItemSize));
   ++Engine.NextOut;
 }
 

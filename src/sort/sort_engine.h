@@ -32,9 +32,9 @@ std::int16_t SortResult();
 
 // After a run that ended inside one of the caller's procedures (ExitRun threw out of RunSort, so
 // its clean-up never ran): gives the buffers of that sort back to the memory budget. The work file
-// is neither closed nor erased (it stays on disk, as the design says; platform::AbandonOpenFiles
-// closes its descriptor). Does nothing when no sort holds memory. For the program's reset between
-// in-process runs (tests, fuzzing).
+// is neither closed nor erased: it stays on disk, as when the process itself ends there, and
+// platform::AbandonOpenFiles closes its descriptor. Does nothing when no sort holds memory. For the
+// program's reset between in-process runs (tests, fuzzing).
 void AbandonSort();
 
 // The page store's shape for a budget and item size, as RunSort works it out.
