@@ -161,8 +161,11 @@ TEST(DriverTest, FailuresOfTheHostFilesAndLists) {
     for (const std::string& line : Banner()) screen.push_back(line);
     screen.push_back("Runtime error 005 at 0001:0040.");
     EXPECT_EQ(run.Screen, PlainLines(screen));
-    EXPECT_TRUE(board.Exists("monthly.lst"));  // created before, nothing written out yet
-    EXPECT_EQ(board.Read("monthly.lst"), "");
+    EXPECT_EQ(run.Errors,
+              "roster: cannot replace all.lst: Is a directory (Runtime error 005 at 0001:0040)\n");
+    // The list made before it was never published, and its temporary file is gone.
+    EXPECT_EQ(testing_support::DirectoryEntries(board.Path()),
+              (std::vector<std::string>{"all.lst", "configwc.bbs", "fileinfo.dat"}));
   }
 }
 

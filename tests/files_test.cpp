@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -270,12 +271,18 @@ Observed ReadOptionLines() {
 
 // A board directory made current where every operation above goes through: fileinfo.dat of two
 // records and an option file of one line.
+// A full file system that a case made under its usable directory, gone with it.
+std::optional<testing_support::FullFileSystem> fullDisk;
+
 struct UsableDirectory {
   UsableDirectory() {
     directory.Board().Write("fileinfo.dat", std::string(2 * 162, 'r'));
     directory.Board().Write("ROSTER.CFG", "/H:heading\r\n");
   }
-  ~UsableDirectory() { AbandonOpenFiles(); }
+  ~UsableDirectory() {
+    AbandonOpenFiles();
+    fullDisk.reset();
+  }
   testing_support::WorkingDirectory directory;
 };
 
@@ -312,7 +319,11 @@ TEST_F(FilesTest, AnInjectedErrnoGivesTheFailureNumberOfTheSameRealError) {
        {.Operation = FaultOperation::Write, .FileName = "monthly.lst", .Error = ENOSPC},
        {.Failure = FailureShortWrite}},
       {"a full disk under the work file (ENOSPC): no result, nothing moved",
-       [] { return ::access("/dev/full", W_OK) == 0 && ::symlink("/dev/full", "SOWRK.$$$") == 0; },
+       // The work file is never made through a link: the full disk is a real one (root only).
+       [] {
+         fullDisk.emplace(std::filesystem::absolute("full").string());
+         return fullDisk->Mounted() && ::chdir("full") == 0;
+       },
        WriteWorkPages,
        {.Operation = FaultOperation::Write, .FileName = "SOWRK.$$$", .Error = ENOSPC},
        {.Failure = 0, .Moved = 0}},

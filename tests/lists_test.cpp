@@ -250,31 +250,31 @@ TEST(ListsTest, WorkFileFaultsEndInSortFailed) {
     BoardDirectory directory;
     WriteBoard(directory, ManyRecords(300), {});
     platform::ScopedMemoryBudget memory(10000);
+    ASSERT_EQ(RunInProcess(directory, {"/L:3"}).ExitCode, 0);  // the lists of the run before
+    const testing_support::DirectorySnapshot before = testing_support::TakeSnapshot(directory);
     platform::ScopedFault fault(c.fault);
     RunResult run = RunInProcess(directory, {});
-    ExpectSortFailure(directory, run, c.reason);
+    ExpectSortFailure(directory, before, run, c.reason);
     EXPECT_FALSE(directory.Exists("SOWRK.$$$"));
   }
 }
 
-TEST(ListsTest, AReadFailureWhileWritingLeavesAnExactPrefixOfTheList) {
+TEST(ListsTest, AReadFailureWhileWritingLeavesTheListsOfTheRunBefore) {
   BoardDirectory directory;
   WriteBoard(directory, ManyRecords(300), {});
   platform::ScopedMemoryBudget memory(10000);
-  ASSERT_EQ(RunInProcess(directory, {}).ExitCode, 0);
-  std::string good = directory.Read("all.lst");
+  ASSERT_EQ(RunInProcess(directory, {"/L:3"}).ExitCode, 0);
   std::int64_t reads = sortengine::LastSortStatistics().PageReads;
   ASSERT_GT(reads, 0);
-  // The last page read of the run is one of the output phase.
+  const testing_support::DirectorySnapshot before = testing_support::TakeSnapshot(directory);
+  // The last page read of the run is one of the output phase: half the lists are written by then.
   platform::ScopedFault fault({.Operation = platform::FaultOperation::Read,
                                .FileName = "SOWRK.$$$",
                                .Occurrence = static_cast<int>(reads),
                                .Effect = platform::FaultEffect::NothingMoved});
   RunResult run = RunInProcess(directory, {});
-  ExpectSortFailure(directory, run, "could not read the work file SOWRK.$$$");
-  std::string partial = directory.Read("all.lst");
-  EXPECT_LT(partial.size(), good.size());
-  EXPECT_EQ(good.substr(0, partial.size()), partial);
+  EXPECT_NE(run.Screen.find("Writing record number:"), std::string::npos);
+  ExpectSortFailure(directory, before, run, "could not read the work file SOWRK.$$$");
 }
 
 TEST(ListsTest, TheLimitIs32767Records) {
@@ -286,7 +286,8 @@ TEST(ListsTest, TheLimitIs32767Records) {
   EXPECT_NE(full.Screen.find("\n32767\nFinished!\n"), std::string::npos);
   records.push_back(MakeRecord({.FileName = "ONEMORE.ZIP"}));
   WriteBoard(directory, records, {});
-  ExpectSortFailure(directory, RunBinary(directory, {}), "more than 32767 records");
+  const testing_support::DirectorySnapshot before = testing_support::TakeSnapshot(directory);
+  ExpectSortFailure(directory, before, RunBinary(directory, {}), "more than 32767 records");
 }
 
 }  // namespace

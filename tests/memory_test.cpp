@@ -8,10 +8,10 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <vector>
 
-#include "platform/process.h"
 
 namespace platform {
 namespace {
@@ -30,7 +30,7 @@ struct Step {
   std::int32_t Bytes = 0;
   std::int32_t FreeAfter = 0;  // LargestFreeBlock() after the step
   bool RegionMapped = true;    // the page of the case's first block is still the process's
-  int ExitCode = 0;            // the step ends the run with this code instead
+  bool Refused = false;        // the allocation is refused (std::bad_alloc: failure 203)
   int SamePlaceAs = -1;        // the block lies where the block of that step lay
 };
 
@@ -73,22 +73,22 @@ TEST(MemoryTest, AllocateAndReleaseSequences) {
         {.Release = 0, .FreeAfter = 100000},
         {.Bytes = 40000, .FreeAfter = 60000, .SamePlaceAs = 0},
         {.Release = 2, .FreeAfter = 100000}}},
-      {"beyond the budget: 203, and nothing taken",
+      {"beyond the budget: refused, and nothing taken",
        100000,
        false,
        {{.Bytes = 60000, .FreeAfter = 40000},
-        {.Bytes = 40001, .FreeAfter = 40000, .ExitCode = 203},
+        {.Bytes = 40001, .FreeAfter = 40000, .Refused = true},
         {.Bytes = 40000, .FreeAfter = 0},
-        {.Bytes = 1, .FreeAfter = 0, .ExitCode = 203},
+        {.Bytes = 1, .FreeAfter = 0, .Refused = true},
         {.Bytes = 0, .FreeAfter = 0},
         {.Release = 4, .FreeAfter = 0},
         {.Release = 2, .FreeAfter = 40000},
         {.Release = 0, .FreeAfter = 100000, .RegionMapped = false}}},
-      {"a size below zero: 203",
+      {"a size below zero: refused",
        100000,
        false,
        {{.Bytes = 1000, .FreeAfter = 99000},
-        {.Bytes = -1, .FreeAfter = 99000, .ExitCode = 203},
+        {.Bytes = -1, .FreeAfter = 99000, .Refused = true},
         {.Release = 0, .FreeAfter = 100000, .RegionMapped = false}}},
   };
   for (const Case& c : cases) {
@@ -102,15 +102,15 @@ TEST(MemoryTest, AllocateAndReleaseSequences) {
       if (step.Release >= 0) {
         ReleaseBlock(blocks[step.Release], sizes[step.Release]);
       } else {
-        int exitCode = 0;
+        bool refused = false;
         try {
           blocks[n] = AllocateBlock(step.Bytes);
           sizes[n] = step.Bytes;
-        } catch (const RunEnded& ended) {
-          exitCode = ended.ExitCode;
+        } catch (const std::bad_alloc&) {
+          refused = true;
         }
-        EXPECT_EQ(exitCode, step.ExitCode);
-        if (step.ExitCode == 0) {
+        EXPECT_EQ(refused, step.Refused);
+        if (!step.Refused) {
           EXPECT_NE(blocks[n], nullptr);
         }
         if (step.SamePlaceAs >= 0) {

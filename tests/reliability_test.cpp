@@ -490,8 +490,9 @@ TEST(ReliabilityTest, WorkFileFaultsInEachPhaseOfTheSortEndInSortFailed) {
     BoardDirectory board;
     WriteGeneratedBoard(board, SpillRecords);
     HostFiles before = SnapshotHostFiles(board);
+    const testing_support::DirectorySnapshot entries = testing_support::TakeSnapshot(board);
     RunResult run = RunSpilling(board, c.Injected);
-    ExpectSortFailure(board, run, c.Reason);
+    ExpectSortFailure(board, entries, run, c.Reason);
     ExpectHostFilesUnchanged(board, before);
     // The output phase shows its title; a failure before it skips it.
     bool outputShown = run.Screen.find("Writing record number:") != std::string::npos;
@@ -522,7 +523,8 @@ TEST(ReliabilityTest, RealWorkFileFaultsEndInSortFailed) {
     WriteGeneratedBoard(board, SpillRecords);
     c.Setup(board);
     HostFiles before = SnapshotHostFiles(board);
-    ExpectSortFailure(board, RunSpilling(board, std::nullopt), c.Reason);
+    const testing_support::DirectorySnapshot entries = testing_support::TakeSnapshot(board);
+    ExpectSortFailure(board, entries, RunSpilling(board, std::nullopt), c.Reason);
     ExpectHostFilesUnchanged(board, before);
     EXPECT_EQ(board.Exists("SOWRK.$$$"), c.LeftBehind);
   }

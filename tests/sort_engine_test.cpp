@@ -447,7 +447,7 @@ TEST_F(SortEngineTest, AllMemoryIsTakenBeforeTheInputAndGivenBackAfter) {
   }
 }
 
-TEST_F(SortEngineTest, ASortLeftByTheCallersFailureGivesItsMemoryBackWhenAbandoned) {
+TEST_F(SortEngineTest, ASortLeftByTheCallersFailureGivesItsMemoryAndWorkFileBackWhenAbandoned) {
   platform::ScopedMemoryBudget memory(SmallBudget);
   Caller.AfterGet = [](int n) {
     if (n == 10) platform::ExitRun(101);  // the caller's own failure handling ends the run
@@ -464,12 +464,12 @@ TEST_F(SortEngineTest, ASortLeftByTheCallersFailureGivesItsMemoryBackWhenAbandon
   EXPECT_LT(platform::LargestFreeBlock(), SmallBudget);
   AbandonSort();
   EXPECT_EQ(platform::LargestFreeBlock(), SmallBudget);
-  EXPECT_TRUE(WorkFileExists());  // still on disk
-  AbandonSort();                  // nothing held: nothing happens
+  EXPECT_FALSE(WorkFileExists());  // closed and erased, as the clean-up would have
+  AbandonSort();                   // nothing held: nothing happens
   EXPECT_EQ(platform::LargestFreeBlock(), SmallBudget);
   platform::AbandonOpenFiles();
 
-  // The next sort starts afresh and replaces the work file.
+  // The next sort starts afresh.
   Caller = CallerState{};
   std::vector<TestItem> input = RandomItems(300, 1000, 14);
   EXPECT_EQ(Sort(input), SortOk);

@@ -4,11 +4,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -74,6 +76,7 @@ WorkingDirectory::~WorkingDirectory() {
 RunResult RunBinary(const BoardDirectory& board, const std::vector<std::string>& parameters,
                     const Confinement& confinement) {
   std::string outputPath = board.Path() + ".out";
+  std::string errorsPath = board.Path() + ".err";
   std::string gone = board.PathOf("gone");
   pid_t child = ::fork();
   if (child == 0) {
@@ -84,19 +87,27 @@ RunResult RunBinary(const BoardDirectory& board, const std::vector<std::string>&
     } else if (::chdir(board.Path().c_str()) != 0) {
       ::_exit(120);
     }
-    int out = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int out = confinement.Output == ScreenOutput::Full
+                  ? ::open("/dev/full", O_WRONLY)
+                  : ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int errors = ::open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int in = ::open("/dev/null", O_RDONLY);
-    if (out < 0 || in < 0) ::_exit(121);
+    if (out < 0 || errors < 0 || in < 0) ::_exit(121);
     ::dup2(in, STDIN_FILENO);
     ::dup2(out, STDOUT_FILENO);
-    if (::fcntl(STDERR_FILENO, F_GETFD) < 0) ::dup2(in, STDERR_FILENO);
+    ::dup2(errors, STDERR_FILENO);
     for (int descriptor = 3; descriptor < 1024; ++descriptor) ::close(descriptor);
-    if (confinement.OpenFileLimit > 0) {
-      rlimit limit{};
-      ::getrlimit(RLIMIT_NOFILE, &limit);
-      limit.rlim_cur = static_cast<rlim_t>(confinement.OpenFileLimit);
-      if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(123);
-    }
+    if (confinement.Output == ScreenOutput::Closed) ::close(STDOUT_FILENO);
+    auto limit = [](int resource, long value) {
+      if (value <= 0) return;
+      rlimit setting{};
+      ::getrlimit(resource, &setting);
+      setting.rlim_cur = static_cast<rlim_t>(value);
+      if (::setrlimit(resource, &setting) != 0) ::_exit(123);
+    };
+    limit(RLIMIT_NOFILE, confinement.OpenFileLimit);
+    limit(RLIMIT_FSIZE, confinement.FileSizeLimit);
+    limit(RLIMIT_AS, confinement.AddressSpaceLimit);
     ::alarm(confinement.TimeLimit);
     std::vector<std::string> arguments = parameters;
     std::string binary = ROSTER_BINARY;
@@ -110,11 +121,15 @@ RunResult RunBinary(const BoardDirectory& board, const std::vector<std::string>&
   ::waitpid(child, &status, 0);
   RunResult result;
   result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  std::ifstream output(outputPath, std::ios::binary);
-  std::ostringstream text;
-  text << output.rdbuf();
-  result.Screen = text.str();
-  std::filesystem::remove(outputPath);
+  auto slurp = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::filesystem::remove(path);
+    return text.str();
+  };
+  result.Screen = slurp(outputPath);
+  result.Errors = slurp(errorsPath);
   return result;
 }
 
@@ -126,8 +141,37 @@ RunResult RunInProcess(const BoardDirectory& directory,
   RunResult result;
   result.ExitCode = lister::RunRoster(parameters);
   result.Screen = platform::ConsoleCapture();
+  result.Errors = platform::StandardErrorCapture();
   std::filesystem::current_path(previous);
   return result;
+}
+
+FullFileSystem::FullFileSystem(const std::string& path) : path_(path) {
+  std::error_code ignored;
+  std::filesystem::create_directories(path_, ignored);
+  if (::mount("roster-full", path_.c_str(), "tmpfs", 0, "size=64k") != 0) return;
+  mounted_ = true;
+  // Fill it: one file takes every byte there is.
+  int filler = ::open((path_ + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const std::string block(4096, 'f');
+  while (filler >= 0 && ::write(filler, block.data(), block.size()) > 0) {
+  }
+  while (filler >= 0 && ::write(filler, block.data(), 1) > 0) {
+  }
+  if (filler >= 0) ::close(filler);
+}
+
+FullFileSystem::~FullFileSystem() {
+  if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+}
+
+std::vector<std::string> DirectoryEntries(const std::string& path) {
+  std::vector<std::string> names;
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(path, ignored))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 std::string RecordBytes(const std::vector<lister::FileInfoRecord>& records) {
@@ -190,20 +234,31 @@ lister::FileInfoRecord WorkedExampleRecord() {
                             .UploadedBy = "Test Caller"});
 }
 
-void ExpectSortFailure(const BoardDirectory& directory, const RunResult& run,
-                       const std::string& reason) {
+DirectorySnapshot TakeSnapshot(const BoardDirectory& directory) {
+  DirectorySnapshot snapshot;
+  for (const std::string& name : DirectoryEntries(directory.Path())) {
+    const std::string path = directory.PathOf(name);
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) continue;
+    if (S_ISREG(status.st_mode)) {
+      snapshot[name] = "file:" + directory.Read(name);
+    } else if (S_ISLNK(status.st_mode)) {
+      snapshot[name] = "link:" + std::filesystem::read_symlink(path).string();
+    } else {
+      snapshot[name] = S_ISDIR(status.st_mode) ? "directory" : "other";
+    }
+  }
+  return snapshot;
+}
+
+void ExpectSortFailure(const BoardDirectory& directory, const DirectorySnapshot& before,
+                       const RunResult& run, const std::string& reason) {
   EXPECT_EQ(run.ExitCode, 99) << run.Screen;
   EXPECT_NE(run.Screen.find("\nSort failed: " + reason + "\n"), std::string::npos) << run.Screen;
   EXPECT_EQ(run.Screen.find("Runtime error"), std::string::npos);
   EXPECT_EQ(run.Screen.find("Finished!"), std::string::npos);
-  for (const char* list : {"monthly.lst", "all.lst"}) {
-    std::string text = directory.Read(list);
-    EXPECT_FALSE(text.empty()) << list;
-    // The heading's rule line lies in the first 200 bytes in these runs; one after them would be
-    // the closing block's.
-    EXPECT_EQ(text.find("=======================================\r\n", 200), std::string::npos)
-        << list;
-  }
+  EXPECT_EQ(run.Errors, "roster: sort failed: " + reason + "; the lists were left as they were\n");
+  EXPECT_TRUE(TakeSnapshot(directory) == before) << "the directory changed";
 }
 
 }  // namespace testing_support

@@ -3,6 +3,7 @@
 // whose sort failed.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,14 @@ class WorkingDirectory {
 struct RunResult {
   int ExitCode = -1;
   std::string Screen;  // what the run wrote to standard output
+  std::string Errors;  // what it wrote to standard error
+};
+
+// Where the child's standard output goes.
+enum class ScreenOutput {
+  File,    // a file, read back into RunResult::Screen
+  Closed,  // no descriptor 1 at all
+  Full     // /dev/full: every write fails with ENOSPC
 };
 
 // How the child that becomes the program is set up.
@@ -56,17 +65,39 @@ struct Confinement {
   int OpenFileLimit = 0;         // 0: unchanged
   bool RemoveDirectory = false;  // run in a subdirectory that is removed before the start
   unsigned TimeLimit = 60;       // seconds; then SIGALRM ends the run (exit code 128 + 14)
+  long FileSizeLimit = 0;        // bytes (RLIMIT_FSIZE); 0: unchanged
+  long AddressSpaceLimit = 0;    // bytes (RLIMIT_AS); 0: unchanged
+  ScreenOutput Output = ScreenOutput::File;
 };
 
 // Runs build/roster in the directory with standard input from /dev/null, standard output to a
-// file (so the screen is plain lines), and no other descriptor inherited, so that descriptor
-// numbers start at 3 for certain.
+// file (so the screen is plain lines) or as the confinement says, standard error to a file, and
+// no other descriptor inherited, so that descriptor numbers start at 3 for certain.
 RunResult RunBinary(const BoardDirectory& directory, const std::vector<std::string>& parameters,
                     const Confinement& confinement = {});
 
-// Runs the program in this process, in the directory, with the console captured in plain-line
-// mode. Restores the working directory afterwards.
+// Runs the program in this process, in the directory, with the console (and standard error)
+// captured in plain-line mode. Restores the working directory afterwards.
 RunResult RunInProcess(const BoardDirectory& directory, const std::vector<std::string>& parameters);
+
+// A small file system of its own (tmpfs), mounted on an empty directory of that path and filled to
+// the last byte, so that every write there fails with ENOSPC; unmounted at the end. Root only:
+// Mounted() tells whether it could be made.
+class FullFileSystem {
+ public:
+  explicit FullFileSystem(const std::string& path);
+  ~FullFileSystem();
+  FullFileSystem(const FullFileSystem&) = delete;
+  FullFileSystem& operator=(const FullFileSystem&) = delete;
+  bool Mounted() const { return mounted_; }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+};
+
+// The names in the directory, sorted (without "." and "..").
+std::vector<std::string> DirectoryEntries(const std::string& path);
 
 std::string RecordBytes(const std::vector<lister::FileInfoRecord>& records);
 std::string ConfigBytes(const lister::BoardConfig& config);
@@ -86,10 +117,15 @@ std::string ListClosing();
 // The entry of the lists' worked example: LISTER.ZIP in area C, uploaded 03/12/89 by Test Caller.
 lister::FileInfoRecord WorkedExampleRecord();
 
+// Every entry of a directory with what it holds ("file:" and a regular file's bytes, "link:" and a
+// link's target, "directory", "other"), to show that a run changed nothing there.
+using DirectorySnapshot = std::map<std::string, std::string>;
+DirectorySnapshot TakeSnapshot(const BoardDirectory& directory);
+
 // A run whose sort failed: exit code 99, "Sort failed: " and the reason on a line of its own, no
-// run-time error report, no "Finished!", and monthly.lst and all.lst begun but without their
-// closing block, so that neither passes for a finished list.
-void ExpectSortFailure(const BoardDirectory& directory, const RunResult& run,
-                       const std::string& reason);
+// run-time error report, no "Finished!", the reason on standard error, and the directory exactly
+// as it was before the run: the lists of the run before it stay, none is made.
+void ExpectSortFailure(const BoardDirectory& directory, const DirectorySnapshot& before,
+                       const RunResult& run, const std::string& reason);
 
 }  // namespace testing_support

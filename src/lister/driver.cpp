@@ -1,8 +1,10 @@
-// The run, step by step: options, date bounds, the parameter block, the host files, the banner,
-// the lists with their heading blocks, the sort that fills them, the closing blocks, the time.
+// The run, step by step: options, date bounds, the parameter block, the board directory's lock, the
+// host files, the banner, the lists with their heading blocks, the sort that fills them, the
+// closing blocks, the time, and at the very end of a good run the publication of the lists.
 #include "lister/driver.h"
 
 #include <cstdint>
+#include <new>
 #include <string>
 
 #include "lister/clock_time.h"
@@ -13,7 +15,9 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/io_result.h"
 #include "platform/process.h"
+#include "platform/publish.h"
 #include "sort/sort_engine.h"
 
 namespace lister {
@@ -95,9 +99,16 @@ void ShowBanner() {
   ShowLine(Centred(ContactLine), 0x0033);
 }
 
+// One run at a time in a board directory; what a killed run left there goes.
+void LockBoardDirectory() {
+  platform::LockBoardDirectory();
+  CheckIo(DriverSegment, 0x0018);
+}
+
+// Each list is written under a temporary name beside its own, published only when the run ends well.
 void CreateLists() {
   for (int i = FirstList; i <= ListCount; ++i) {
-    platform::CreateTextFile(ListFiles[i], ListFileNames[i]);
+    platform::CreateOutputFile(ListFiles[i], platform::BoardDirectory, ListFileNames[i]);
     CheckIo(DriverSegment, 0x0040);
     WriteListLine(i, " ", 0x0041);
     WriteListLine(i, Centred(Options.Heading.View()), 0x0042);
@@ -116,7 +127,7 @@ void CloseLists() {
     WriteListLine(i, std::string(20, ' ') + EqualsRule, 0x0051);
     platform::FlushTextFile(ListFiles[i]);
     CheckIo(DriverSegment, 0x0052);
-    platform::CloseTextFile(ListFiles[i]);
+    platform::CloseTextFile(ListFiles[i]);  // synced to disk, then closed
     CheckIo(DriverSegment, 0x0053);
   }
 }
@@ -139,6 +150,14 @@ void ShowFinish(const std::string& startTime) {
   ShowLine("Processing time: " + processingTime, 0x0073);
   platform::GotoXY(1, 24);
   CheckIo(DriverSegment, 0x0074);
+  platform::FinishConsole();
+  CheckIo(DriverSegment, 0x0075);
+}
+
+// The end of a good run: every list replaces its old self at once.
+void PublishLists() {
+  platform::PublishOutputFiles();
+  CheckIo(DriverSegment, 0x0076);
 }
 
 const char* SortFailureReason(std::int16_t result) {
@@ -160,20 +179,20 @@ const char* SortFailureReason(std::int16_t result) {
   }
 }
 
-// A failed sort: the lists are closed as they stand, without their closing blocks, so that no
-// incomplete list passes for a finished one, and the run ends with its own exit code.
+// A failed sort: the lists are not published (the old ones stay as they were), the reason is
+// shown, and the run ends with its own exit code. An error of the work file that the sort left
+// pending is reported first.
 [[noreturn]] void EndAfterFailedSort(std::int16_t result) {
-  for (int i = FirstList; i <= ListCount; ++i) {
-    platform::CloseTextFile(ListFiles[i]);
-    CheckIo(DriverSegment, 0x0080);
-  }
+  CheckIo(DriverSegment, 0x0080);
   CloseHostFiles();
   platform::GotoXY(25, 14);
   CheckIo(DriverSegment, 0x0081);
-  ShowLine(std::string("Sort failed: ") + SortFailureReason(result), 0x0082);
+  const std::string reason = SortFailureReason(result);
+  ShowLine("Sort failed: " + reason, 0x0082);
   platform::GotoXY(1, 24);
   CheckIo(DriverSegment, 0x0083);
   platform::FinishConsole();
+  platform::ReportOnStandardError("sort failed: " + reason + "; the lists were left as they were");
   platform::ExitRun(SortFailedExitCode);
 }
 
@@ -187,6 +206,7 @@ void Run() {
   ChooseLists();
   SetMonthlyBound();
   ShowParameters();
+  LockBoardDirectory();
   OpenHostFiles();
   ShowBanner();
   RecordNumber = 0;
@@ -197,23 +217,43 @@ void Run() {
   CloseLists();
   CloseHostFiles();
   ShowFinish(startTime);
+  PublishLists();
+}
+
+// Any allocation that fails ends the run with the report of failure 203.
+[[noreturn]] void RunOutOfMemory() {
+  platform::ClearIoResult();
+  platform::SetIoFailure(platform::FailureOutOfMemory, "allocate memory", 0,
+                         "not enough memory is available");
+  CheckIo(DriverSegment, 0x0090);
+  platform::ExitRun(platform::FailureOutOfMemory);
 }
 
 }  // namespace
 
 int RunRoster(const std::vector<std::string>& parameters) {
+  platform::EndPublication();
   platform::AbandonOpenFiles();
   ResetGlobals();
   platform::SetCommandLine(parameters);
   int exitCode = 0;
   try {
-    Run();
-    platform::FinishConsole();
+    try {
+      Run();
+    } catch (const std::bad_alloc&) {
+      RunOutOfMemory();
+    }
   } catch (const platform::RunEnded& ended) {
     exitCode = ended.ExitCode;
+    if (ended.Signal != 0)
+      platform::ReportOnStandardError(std::string("interrupted by ") +
+                                      platform::SignalName(ended.Signal) +
+                                      "; the lists were left as they were");
   }
-  // A run that ended inside the sort leaves the engine's memory taken (its work file stays).
+  // A run that ended inside the sort leaves the engine's memory taken and its work file; a run
+  // that ended before its lists were published leaves their temporary files. All of it goes.
   sortengine::AbandonSort();
+  platform::EndPublication();
   platform::AbandonOpenFiles();
   return exitCode;
 }

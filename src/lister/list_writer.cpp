@@ -113,12 +113,19 @@ void InputRecords() {
   FileInfoRecord record;
   // The end is tested before each read, so an empty database is a board with no files.
   while (true) {
+    platform::ActOnStop();  // a stop is acted on between two records, not after the whole file
     bool atEnd = platform::RecordFileAtEnd(FileInfoFile);
     CheckIo(WriterSegment, 0x0011);
     if (atEnd) break;
     platform::ReadRecord(FileInfoFile, &record);
     CheckIo(WriterSegment, 0x0012);
     sortengine::PutItem(&record);
+    // A sort that has failed takes no more records (the 32768th, say): the rest is not read. An
+    // error of the work file that it left pending is reported here.
+    if (sortengine::SortResult() != sortengine::SortOk) {
+      CheckIo(WriterSegment, 0x0011);
+      break;
+    }
   }
   platform::GotoXY(25, 13);
   platform::WriteScreen("Sorting records...  ");

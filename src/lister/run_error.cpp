@@ -1,10 +1,13 @@
-// CheckIo and RunError: the run-time error report and the end of the run that follows it.
+// CheckIo and RunError: the run-time error report, on the screen and on standard error, and the
+// end of the run that follows it.
 #include "lister/run_error.h"
 
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 #include "platform/console.h"
-#include "platform/files.h"
+#include "platform/io_result.h"
 #include "platform/process.h"
 
 namespace lister {
@@ -16,12 +19,21 @@ void CheckIo(std::uint16_t segment, std::uint16_t offset) {
 
 void RunError(int failure, std::uint16_t segment, std::uint16_t offset) {
   char report[64];
-  std::snprintf(report, sizeof report, "Runtime error %03d at %04X:%04X.", failure, segment,
-                offset);
+  const int length = std::snprintf(report, sizeof report, "Runtime error %03d at %04X:%04X",
+                                   failure, segment, offset);
+  const std::string_view reportText(report, static_cast<std::size_t>(length));
   // Off a terminal the report is a line of its own, after whatever text is still held.
   platform::FinishConsole();
-  platform::WriteScreenLine(report);
+  platform::WriteScreenLine(std::string(reportText) + ".");
   platform::FinishConsole();
+  // Standard error names what failed, the file and the system's reason, and ends with the report:
+  // it reaches the operator also when the screen does not (a closed, full or unread output).
+  const std::string what = platform::DescribeFailure(platform::LastFailureDetail());
+  if (what.empty()) {
+    platform::ReportOnStandardError(reportText);
+  } else {
+    platform::ReportOnStandardError(what + " (" + std::string(reportText) + ")");
+  }
   platform::ExitRun(failure);
 }
 

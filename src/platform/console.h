@@ -2,7 +2,9 @@
 // running counter drawn for every eighth value and at least ten times a second. When standard
 // output is not a terminal, no escape sequence is written: every screen text becomes a plain line
 // in the order it appears, and a running counter is written once, with its last value. Also the
-// keyboard break: Ctrl-C sets a flag that the next screen write acts on.
+// line on standard error that every failure gets, and the stops: Ctrl-C and the signals SIGTERM,
+// SIGHUP and SIGQUIT set a flag that the next screen write, or the next check of a long loop,
+// acts on.
 #pragma once
 
 #include <string>
@@ -12,12 +14,21 @@ namespace platform {
 
 enum class ConsoleMode { Terminal, PlainLines };
 
-// Chooses the mode from whether standard output is a terminal, and catches Ctrl-C.
+// Chooses the mode (a terminal only when standard output is one and TERM names a terminal that
+// is not "dumb"), catches the stopping signals, and makes a closed standard descriptor stay closed
+// in effect: it is held by /dev/null (standard output read-only, so that its writes still fail),
+// and no file the run opens can take its number.
 void StartConsole();
-// For tests: a chosen mode, with the output gathered in memory (ConsoleCapture) instead of
-// written to standard output.
+// For tests: a chosen mode, with the output gathered in memory (ConsoleCapture, and
+// StandardErrorCapture for standard error) instead of written to the descriptors.
 void StartConsoleCaptured(ConsoleMode mode);
 const std::string& ConsoleCapture();
+const std::string& StandardErrorCapture();
+
+// Writes "roster: " and the text as one line on standard error. Standard output plays no part, so
+// the line gets through also when standard output is closed, full or a pipe that no one reads. A
+// failure to write it is ignored: there is nowhere left to say so.
+void ReportOnStandardError(std::string_view text);
 
 void ClearScreen();
 // Places the cursor at column, row (from 1); a place outside 80 x 25 is ignored.
@@ -51,9 +62,15 @@ class ScopedConsoleClock {
   ConsoleClock saved_;
 };
 
-// The keyboard break: true once Ctrl-C was pressed. The next screen write shows "^C" and a line
-// end and ends the run with exit code 255.
-void RaiseBreak();  // as the signal handler does; for tests
-bool BreakPending();
+// The stops. Ctrl-C (SIGINT) is the keyboard break: the next screen write shows "^C" and a line
+// end and ends the run with exit code 255. SIGTERM, SIGHUP and SIGQUIT end the run at the next
+// check without a word on the screen, with exit code 128 plus the signal's number. Either way the
+// run ends through ExitRunOnSignal, so the caller can say so on standard error.
+void RaiseBreak();               // as Ctrl-C does; for tests
+void RaiseStopSignal(int signal);  // as the signal handlers do; for tests
+bool BreakPending();               // a stop of any kind is pending
+// Acts on a pending stop; does nothing when none is. For loops that write nothing to the screen
+// for a while (the input and the sort), so that a stop takes effect within a tenth of a second.
+void ActOnStop();
 
 }  // namespace platform

@@ -18,6 +18,9 @@ enum class FaultOperation {
   Write,   // a transfer of records or a write-out of a text file's buffer
   Seek,    // positioning a record file
   Close,   // closing a record file or a text file being written
+  Sync,    // syncing a file to be published ("all.lst"), or a directory after the renames
+           // ("the board directory", or the page directory's path and "/")
+  Rename,  // publishing a file: the rename over its final name ("all.lst")
   Console  // a write to the screen
 };
 

@@ -1,27 +1,7 @@
-// Record files and text files over POSIX descriptors, the pending I/O result, and the search for
-// a file name in any letter case.
-//
-// How the operating system's errors become the program's failure numbers, for real errors and
-// for the errnos of injected faults alike (faults.h). A seek and a close make no system call that
-// can fail here: only an injected fault fails them, a seek as a read and a close as a write.
-//
-//   errno                                     open / create   read   write
-//   ENOENT                                    2               -      -
-//   ENOTDIR, ENAMETOOLONG, ELOOP              3               -      -
-//   EMFILE, ENFILE                            4               -      -
-//   EACCES, EPERM, EISDIR, ETXTBSY, EEXIST    5               5      5
-//   (a directory or other non-regular file
-//    opened for reading)                      5               -      -
-//   ENXIO from a socket of that name, or a
-//    FIFO of that name that no one reads      5               -      -
-//   fewer bytes than a whole record           -               100    -
-//   ENOSPC, EDQUOT, EFBIG, a short write      101             -      101
-//   EBADF, or a file that is not open         103             103    103
-//   EROFS                                     150             150    150
-//   ENXIO, ENODEV, ENOMEDIUM                  152             152    152
-//   EIO, EPIPE                                160             161    160
-//   EHWPOISON (a hardware error)              162             162    162
-//   anything else                             5               161    160
+// Record files and text files over POSIX descriptors, and the search for a file name in any letter
+// case. Every failure becomes the pending I/O result with what failed (io_result.h), its number
+// from the table in io_result.cpp. A seek makes no system call that can fail here: only an
+// injected fault fails it, as a read.
 //
 // A record transfer of the work file that the disk does not take in full (ENOSPC and the like)
 // reports the records it moved and sets no result, as the disk-full case always did there.
@@ -39,62 +19,40 @@
 #include <vector>
 
 #include "platform/faults.h"
+#include "platform/io_result.h"
 
 namespace platform {
 namespace {
-
-enum class Context { Open, Read, Write };
-
-int FailureForErrno(int error, Context context) {
-  switch (error) {
-    case ENOENT:
-      return context == Context::Open ? FailureFileNotFound : FailureReadFault;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
-      return FailurePathNotFound;
-    case EMFILE:
-    case ENFILE:
-      return FailureTooManyOpenFiles;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case ETXTBSY:
-    case EEXIST:
-      return FailureAccessDenied;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return FailureShortWrite;
-    case EBADF:
-      return FailureFileNotOpen;
-    case EROFS:
-      return FailureWriteProtected;
-    case ENXIO:
-    case ENODEV:
-    case ENOMEDIUM:
-      return FailureDriveNotReady;
-    case EIO:
-    case EPIPE:
-      return context == Context::Read ? FailureReadFault : FailureWriteFault;
-    case EHWPOISON:
-      return FailureHardware;
-    default:
-      break;
-  }
-  if (context == Context::Open) return FailureAccessDenied;
-  return context == Context::Read ? FailureReadFault : FailureWriteFault;
-}
-
-int pendingResult = 0;
 
 std::set<int>& OpenDescriptors() {
   static std::set<int> descriptors;
   return descriptors;
 }
 
-void Fail(int failure) {
-  if (pendingResult == 0) pendingResult = failure;
+// The device and inode of every file opened for reading (the board's files and the option file):
+// no file that the run writes, renames or removes is ever one of them.
+struct FileIdentity {
+  dev_t Device;
+  ino_t Inode;
+  bool operator<(const FileIdentity& other) const {
+    return Device != other.Device ? Device < other.Device : Inode < other.Inode;
+  }
+};
+
+std::set<FileIdentity>& ProtectedFiles() {
+  static std::set<FileIdentity> files;
+  return files;
+}
+
+std::string Action(std::string_view verb, std::string_view name) {
+  std::string action(verb);
+  action.push_back(' ');
+  action.append(name);
+  return action;
+}
+
+void FailForErrno(int error, IoContext context, std::string_view verb, std::string_view name) {
+  SetIoFailureForErrno(error, context, Action(verb, name));
 }
 
 int OpenDescriptor(const std::string& name, int flags, FaultOutcome fault) {
@@ -104,11 +62,16 @@ int OpenDescriptor(const std::string& name, int flags, FaultOutcome fault) {
   return descriptor;
 }
 
-void CloseDescriptor(int& descriptor) {
-  if (descriptor < 0) return;
+// Closes the descriptor; returns the errno of a close that failed (the descriptor is gone all
+// the same), else 0.
+int CloseDescriptor(int& descriptor, FaultOutcome fault = {}) {
+  if (descriptor < 0) return 0;
   OpenDescriptors().erase(descriptor);
-  ::close(descriptor);
+  const int closing = descriptor;
   descriptor = -1;
+  if (SystemAnswer(fault, [&] { return ::close(closing); }) == 0) return 0;
+  if (fault.Fails || errno != EINTR) return errno;
+  return 0;  // EINTR: on Linux the descriptor is closed
 }
 
 // The failure number of an open or create of name that failed with error. A socket cannot be
@@ -120,15 +83,7 @@ int OpenFailure(const std::string& name, int error) {
   if (error == ENXIO && ::stat(name.c_str(), &status) == 0 &&
       (S_ISSOCK(status.st_mode) || S_ISFIFO(status.st_mode)))
     return FailureAccessDenied;
-  return FailureForErrno(error, Context::Open);
-}
-
-// A seek or a close, which makes no system call that can fail: true when an armed fault fails it,
-// with its errno's failure number made the result.
-bool FailedByFault(FaultOperation operation, const std::string& name, Context context) {
-  FaultOutcome fault = ConsultFault(operation, name);
-  if (fault.Fails) Fail(FailureForErrno(fault.Error, context));
-  return fault.Fails;
+  return FailureForErrno(error, IoContext::Open);
 }
 
 // Opens name for reading: a regular file only. Returns the descriptor or -1 with the result set.
@@ -136,27 +91,53 @@ int OpenForReading(const std::string& name, FaultOutcome fault) {
   // O_NONBLOCK keeps a FIFO of that name from stopping the run; it is rejected below.
   int descriptor = OpenDescriptor(name, O_RDONLY | O_NONBLOCK, fault);
   if (descriptor < 0) {
-    Fail(OpenFailure(name, errno));
+    const int error = errno;
+    SetIoFailure(OpenFailure(name, error), Action("open", name), error);
     return -1;
   }
   struct stat status {};
   if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
     CloseDescriptor(descriptor);
-    Fail(FailureAccessDenied);
+    SetIoFailure(FailureAccessDenied, Action("open", name), 0, "it is not a regular file");
     return -1;
   }
+  ProtectedFiles().insert(FileIdentity{status.st_dev, status.st_ino});
   int flags = ::fcntl(descriptor, F_GETFL);
   if (flags >= 0) ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
   return descriptor;
 }
 
-int CreateForWriting(const std::string& name, int accessFlags) {
+// Creates name afresh, exclusively and never through a link, for reading and writing: a file of
+// that name left from before is removed by its name first. Returns the descriptor or -1 with the
+// result set.
+int CreateExclusively(const std::string& name) {
+  FaultOutcome fault = ConsultFault(FaultOperation::Create, name);
+  if (!fault.Fails) {
+    struct stat status {};
+    // A protected file under that name keeps its name: the create below then fails.
+    if (::lstat(name.c_str(), &status) == 0 && !IsProtectedFile(status)) ::unlink(name.c_str());
+  }
+  int descriptor = SystemAnswer(fault, [&] {
+    return ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  });
+  if (descriptor < 0) {
+    FailForErrno(errno, IoContext::Open, "create", name);
+    return -1;
+  }
+  OpenDescriptors().insert(descriptor);
+  return descriptor;
+}
+
+// Creates or replaces name for writing (a file for tests and benchmarks, never a list: the lists
+// are published, publish.h).
+int CreateForWriting(const std::string& name) {
   // O_NONBLOCK keeps a FIFO of that name that no one reads from stopping the run: the create then
   // fails. It is cleared at once, so that writes wait as usual.
-  int descriptor = OpenDescriptor(name, accessFlags | O_CREAT | O_TRUNC | O_NONBLOCK,
+  int descriptor = OpenDescriptor(name, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK,
                                   ConsultFault(FaultOperation::Create, name));
   if (descriptor < 0) {
-    Fail(OpenFailure(name, errno));
+    const int error = errno;
+    SetIoFailure(OpenFailure(name, error), Action("create", name), error);
     return -1;
   }
   int flags = ::fcntl(descriptor, F_GETFL);
@@ -166,8 +147,8 @@ int CreateForWriting(const std::string& name, int accessFlags) {
 
 // Reads up to count bytes at offset, going on after partial reads. Returns the bytes read, or
 // -1 with the result set.
-std::int64_t ReadAt(int descriptor, char* into, std::int64_t count, std::int64_t offset,
-                    FaultOutcome fault) {
+std::int64_t ReadAt(int descriptor, const std::string& name, char* into, std::int64_t count,
+                    std::int64_t offset, FaultOutcome fault) {
   std::int64_t done = 0;
   while (done < count) {
     ssize_t got = SystemAnswer(fault, [&] {
@@ -176,7 +157,7 @@ std::int64_t ReadAt(int descriptor, char* into, std::int64_t count, std::int64_t
     });
     if (got < 0) {
       if (errno == EINTR) continue;
-      Fail(FailureForErrno(errno, Context::Read));
+      FailForErrno(errno, IoContext::Read, "read", name);
       return -1;
     }
     if (got == 0) break;
@@ -225,10 +206,10 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 // An operation goes ahead only while no result is pending and on a file that is open.
-bool ReadyForUse(int descriptor) {
-  if (pendingResult != 0) return false;
+bool ReadyForUse(int descriptor, std::string_view verb, std::string_view name) {
+  if (IoResultPending()) return false;
   if (descriptor < 0) {
-    Fail(FailureFileNotOpen);
+    SetIoFailure(FailureFileNotOpen, Action(verb, name), 0, "the file is not open");
     return false;
   }
   return true;
@@ -240,17 +221,9 @@ constexpr char CtrlZ = 26;
 
 }  // namespace
 
-int IoResult() {
-  int result = pendingResult;
-  pendingResult = 0;
-  return result;
+bool IsProtectedFile(const struct stat& status) {
+  return ProtectedFiles().count(FileIdentity{status.st_dev, status.st_ino}) > 0;
 }
-
-void SetIoResult(int failure) { Fail(failure); }
-
-bool IoResultPending() { return pendingResult != 0; }
-
-int WriteFailureNumber(int error) { return FailureForErrno(error, Context::Write); }
 
 std::optional<std::string> FindNameAnyCase(std::string_view name) {
   std::string exact(name);
@@ -268,7 +241,7 @@ std::optional<std::string> FindNameAnyCase(std::string_view name) {
 }
 
 void OpenRecordFile(RecordFile& file, std::string_view name, std::int32_t recordSize) {
-  if (pendingResult != 0) return;
+  if (IoResultPending()) return;
   file = RecordFile{};
   file.Name = std::string(name);
   file.RecordSize = recordSize;
@@ -281,37 +254,42 @@ void OpenRecordFile(RecordFile& file, std::string_view name, std::int32_t record
 }
 
 void CreateRecordFile(RecordFile& file, std::string_view name, std::int32_t recordSize) {
-  if (pendingResult != 0) return;
+  if (IoResultPending()) return;
   file = RecordFile{};
   file.Name = std::string(name);
   file.RecordSize = recordSize;
-  file.Descriptor = CreateForWriting(file.Name, O_RDWR);
+  file.Descriptor = CreateExclusively(file.Name);
 }
 
 static std::int64_t CurrentSize(RecordFile& file) {
   if (file.ReadOnly) return file.KnownSize;
   struct stat status {};
   if (::fstat(file.Descriptor, &status) != 0) {
-    Fail(FailureForErrno(errno, Context::Read));
+    FailForErrno(errno, IoContext::Read, "read", file.Name);
     return 0;
   }
   return status.st_size;
 }
 
 std::int32_t RecordFileSize(RecordFile& file) {
-  if (!ReadyForUse(file.Descriptor)) return 0;
+  if (!ReadyForUse(file.Descriptor, "read", file.Name)) return 0;
   std::int64_t records = CurrentSize(file) / file.RecordSize;
   return static_cast<std::int32_t>(std::min<std::int64_t>(records, INT32_MAX));
 }
 
 void SeekRecord(RecordFile& file, std::int32_t recordNumber) {
-  if (!ReadyForUse(file.Descriptor)) return;
-  if (FailedByFault(FaultOperation::Seek, file.Name, Context::Read)) return;
+  if (!ReadyForUse(file.Descriptor, "position in", file.Name)) return;
+  // No system call that can fail: only an injected fault fails a seek, as a read.
+  FaultOutcome fault = ConsultFault(FaultOperation::Seek, file.Name);
+  if (fault.Fails) {
+    FailForErrno(fault.Error, IoContext::Read, "position in", file.Name);
+    return;
+  }
   file.Position = static_cast<std::int64_t>(recordNumber) * file.RecordSize;
 }
 
 void ReadRecord(RecordFile& file, void* record) {
-  if (!ReadyForUse(file.Descriptor)) return;
+  if (!ReadyForUse(file.Descriptor, "read", file.Name)) return;
   FaultOutcome fault = ConsultFault(FaultOperation::Read, file.Name);
   std::int64_t size = file.RecordSize;
   std::int64_t offset = file.Position - file.ReadAheadStart;
@@ -320,7 +298,7 @@ void ReadRecord(RecordFile& file, void* record) {
   if (faulted || offset < 0 || offset + size > static_cast<std::int64_t>(file.ReadAhead.size())) {
     file.ReadAhead.resize(static_cast<std::size_t>(std::max(ReadAheadSize, size)));
     std::int64_t got =
-        ReadAt(file.Descriptor, file.ReadAhead.data(),
+        ReadAt(file.Descriptor, file.Name, file.ReadAhead.data(),
                static_cast<std::int64_t>(file.ReadAhead.size()), file.Position, fault);
     if (got < 0) {
       file.ReadAhead.clear();
@@ -330,7 +308,8 @@ void ReadRecord(RecordFile& file, void* record) {
     file.ReadAheadStart = file.Position;
     offset = 0;
     if (got < size) {
-      Fail(FailureShortRead);
+      SetIoFailure(FailureShortRead, Action("read", file.Name), 0,
+                   got == 0 ? "no whole record is left" : "the file ends inside a record");
       return;
     }
   }
@@ -339,12 +318,12 @@ void ReadRecord(RecordFile& file, void* record) {
 }
 
 std::int32_t ReadRecords(RecordFile& file, void* records, std::int32_t count) {
-  if (!ReadyForUse(file.Descriptor)) return 0;
+  if (!ReadyForUse(file.Descriptor, "read", file.Name)) return 0;
   FaultOutcome fault = ConsultFault(FaultOperation::Read, file.Name);
   file.ReadAhead.clear();
   std::int64_t bytes = static_cast<std::int64_t>(count) * file.RecordSize;
   std::int64_t got =
-      ReadAt(file.Descriptor, static_cast<char*>(records), bytes, file.Position, fault);
+      ReadAt(file.Descriptor, file.Name, static_cast<char*>(records), bytes, file.Position, fault);
   if (got < 0) return 0;
   std::int32_t whole = static_cast<std::int32_t>(got / file.RecordSize);
   file.Position += static_cast<std::int64_t>(whole) * file.RecordSize;
@@ -352,7 +331,7 @@ std::int32_t ReadRecords(RecordFile& file, void* records, std::int32_t count) {
 }
 
 std::int32_t WriteRecords(RecordFile& file, const void* records, std::int32_t count) {
-  if (!ReadyForUse(file.Descriptor)) return 0;
+  if (!ReadyForUse(file.Descriptor, "write", file.Name)) return 0;
   FaultOutcome fault = ConsultFault(FaultOperation::Write, file.Name);
   file.ReadAhead.clear();
   std::int64_t bytes = static_cast<std::int64_t>(count) * file.RecordSize;
@@ -360,55 +339,80 @@ std::int32_t WriteRecords(RecordFile& file, const void* records, std::int32_t co
   std::int64_t put = WriteAll(file.Descriptor, static_cast<const char*>(records), bytes,
                               file.Position, true, fault, errorNumber);
   if (errorNumber != 0 && errorNumber != ENOSPC && errorNumber != EDQUOT && errorNumber != EFBIG)
-    Fail(FailureForErrno(errorNumber, Context::Write));
+    FailForErrno(errorNumber, IoContext::Write, "write", file.Name);
   std::int32_t whole = static_cast<std::int32_t>(put / file.RecordSize);
   file.Position += static_cast<std::int64_t>(whole) * file.RecordSize;
   return whole;
 }
 
 bool RecordFileAtEnd(RecordFile& file) {
-  if (!ReadyForUse(file.Descriptor)) return true;
+  if (!ReadyForUse(file.Descriptor, "read", file.Name)) return true;
   return file.Position >= CurrentSize(file);
 }
 
 void CloseRecordFile(RecordFile& file) {
   if (file.Descriptor < 0) {
-    Fail(FailureFileNotOpen);
+    SetIoFailure(FailureFileNotOpen, Action("close", file.Name), 0, "the file is not open");
     return;
   }
-  if (FailedByFault(FaultOperation::Close, file.Name, Context::Write)) return;
-  CloseDescriptor(file.Descriptor);
+  FaultOutcome fault = ConsultFault(FaultOperation::Close, file.Name);
+  // An injected failure leaves the file open, as a failed close of the old design did.
+  if (fault.Fails) {
+    FailForErrno(fault.Error, IoContext::Write, "close", file.Name);
+    return;
+  }
+  const int error = CloseDescriptor(file.Descriptor);
   file.ReadAhead.clear();
+  if (error != 0) FailForErrno(error, IoContext::Write, "close", file.Name);
 }
 
 void EraseFile(std::string_view name) {
   std::string path(name);
-  if (::unlink(path.c_str()) != 0) Fail(FailureForErrno(errno, Context::Open));
+  struct stat status {};
+  // A name that leads to one of the board's own files is left alone.
+  if (::lstat(path.c_str(), &status) == 0 && IsProtectedFile(status)) return;
+  if (::unlink(path.c_str()) != 0) FailForErrno(errno, IoContext::Open, "remove", name);
 }
 
 void CreateTextFile(TextFileOut& file, std::string_view name) {
-  if (pendingResult != 0) return;
+  if (IoResultPending()) return;
   file.Name = std::string(name);
   file.Buffer.clear();
   file.Buffer.reserve(TextBufferSize);
-  file.Descriptor = CreateForWriting(file.Name, O_WRONLY);
+  file.SyncOnClose = false;
+  file.Descriptor = CreateForWriting(file.Name);
+}
+
+void AdoptTextFile(TextFileOut& file, int descriptor, std::string_view name) {
+  file.Name = std::string(name);
+  file.Buffer.clear();
+  file.Buffer.reserve(TextBufferSize);
+  file.SyncOnClose = true;
+  file.Descriptor = descriptor;
+  if (descriptor >= 0) OpenDescriptors().insert(descriptor);
 }
 
 void FlushTextFile(TextFileOut& file) {
-  if (!ReadyForUse(file.Descriptor)) return;
+  if (!ReadyForUse(file.Descriptor, "write", file.Name)) return;
   if (file.Buffer.empty()) return;
   FaultOutcome fault = ConsultFault(FaultOperation::Write, file.Name);
   int errorNumber = 0;
   std::int64_t count = static_cast<std::int64_t>(file.Buffer.size());
   WriteAll(file.Descriptor, file.Buffer.data(), count, 0, false, fault, errorNumber);
   file.Buffer.clear();
-  if (errorNumber != 0) Fail(FailureForErrno(errorNumber, Context::Write));
+  if (errorNumber != 0) FailForErrno(errorNumber, IoContext::Write, "write", file.Name);
 }
 
 void WriteTextLine(TextFileOut& file, std::string_view text) {
-  if (!ReadyForUse(file.Descriptor)) return;
+  if (!ReadyForUse(file.Descriptor, "write", file.Name)) return;
   file.Buffer.append(text);
   file.Buffer.append("\r\n");
+  if (file.Buffer.size() >= TextBufferSize) FlushTextFile(file);
+}
+
+void WriteTextBytes(TextFileOut& file, std::string_view bytes) {
+  if (!ReadyForUse(file.Descriptor, "write", file.Name)) return;
+  file.Buffer.append(bytes);
   if (file.Buffer.size() >= TextBufferSize) FlushTextFile(file);
 }
 
@@ -416,7 +420,7 @@ void WriteTextLines(TextFileOut& file, std::string_view text) {
   // A text that leaves the buffer below its size is taken whole: no line of it could write the
   // buffer out. Else line by line, so that the buffer is written out after the same lines.
   constexpr std::string_view LineEnd = "\r\n";
-  if (pendingResult == 0 && file.Descriptor >= 0 && text.size() >= LineEnd.size() &&
+  if (!IoResultPending() && file.Descriptor >= 0 && text.size() >= LineEnd.size() &&
       text.substr(text.size() - LineEnd.size()) == LineEnd &&
       file.Buffer.size() + text.size() < TextBufferSize) {
     file.Buffer.append(text);
@@ -432,13 +436,26 @@ void WriteTextLines(TextFileOut& file, std::string_view text) {
 
 void CloseTextFile(TextFileOut& file) {
   FlushTextFile(file);
-  if (pendingResult != 0) return;
-  if (FailedByFault(FaultOperation::Close, file.Name, Context::Write)) return;
-  CloseDescriptor(file.Descriptor);
+  if (IoResultPending()) return;
+  if (file.SyncOnClose) {
+    FaultOutcome fault = ConsultFault(FaultOperation::Sync, file.Name);
+    if (SystemAnswer(fault, [&] { return ::fsync(file.Descriptor); }) != 0) {
+      FailForErrno(errno, IoContext::Write, "write", file.Name);
+      return;
+    }
+  }
+  FaultOutcome fault = ConsultFault(FaultOperation::Close, file.Name);
+  // An injected failure leaves the file open, as a failed close of the old design did.
+  if (fault.Fails) {
+    FailForErrno(fault.Error, IoContext::Write, "close", file.Name);
+    return;
+  }
+  const int error = CloseDescriptor(file.Descriptor);
+  if (error != 0) FailForErrno(error, IoContext::Write, "close", file.Name);
 }
 
 void OpenTextFile(TextFileIn& file, std::string_view name) {
-  if (pendingResult != 0) return;
+  if (IoResultPending()) return;
   file = TextFileIn{};
   file.Name = std::string(name);
   file.Descriptor = OpenForReading(file.Name, ConsultFault(FaultOperation::Open, file.Name));
@@ -450,7 +467,7 @@ namespace {
 // Returns false at the physical end or after a failed read.
 bool HaveByte(TextFileIn& file) {
   if (file.Position < file.Buffer.size()) return true;
-  if (file.SourceEnded || pendingResult != 0) return false;
+  if (file.SourceEnded || IoResultPending()) return false;
   FaultOutcome fault = ConsultFault(FaultOperation::Read, file.Name);
   file.Buffer.resize(TextBufferSize);
   file.Position = 0;
@@ -460,7 +477,7 @@ bool HaveByte(TextFileIn& file) {
         fault, [&] { return ::read(file.Descriptor, file.Buffer.data(), file.Buffer.size()); });
   } while (got < 0 && errno == EINTR);
   if (got < 0) {
-    Fail(FailureForErrno(errno, Context::Read));
+    FailForErrno(errno, IoContext::Read, "read", file.Name);
     file.Buffer.clear();
     return false;
   }
@@ -472,14 +489,14 @@ bool HaveByte(TextFileIn& file) {
 }  // namespace
 
 bool TextFileAtEnd(TextFileIn& file) {
-  if (!ReadyForUse(file.Descriptor)) return true;
+  if (!ReadyForUse(file.Descriptor, "read", file.Name)) return true;
   if (!HaveByte(file)) return true;
   return file.Buffer[file.Position] == CtrlZ;
 }
 
 std::string ReadTextLine(TextFileIn& file, int capacity) {
   std::string line;
-  if (!ReadyForUse(file.Descriptor)) return line;
+  if (!ReadyForUse(file.Descriptor, "read", file.Name)) return line;
   while (HaveByte(file)) {
     char c = file.Buffer[file.Position];
     if (c == CtrlZ) return line;  // the end of the file: left in place for the end test
@@ -496,17 +513,19 @@ std::string ReadTextLine(TextFileIn& file, int capacity) {
 
 void CloseTextFile(TextFileIn& file) {
   if (file.Descriptor < 0) {
-    Fail(FailureFileNotOpen);
+    SetIoFailure(FailureFileNotOpen, Action("close", file.Name), 0, "the file is not open");
     return;
   }
-  CloseDescriptor(file.Descriptor);
+  const int error = CloseDescriptor(file.Descriptor);
   file.Buffer.clear();
+  if (error != 0) FailForErrno(error, IoContext::Write, "close", file.Name);
 }
 
 void AbandonOpenFiles() {
   for (int descriptor : OpenDescriptors()) ::close(descriptor);
   OpenDescriptors().clear();
-  pendingResult = 0;
+  ProtectedFiles().clear();
+  ClearIoResult();
 }
 
 }  // namespace platform

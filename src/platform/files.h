@@ -1,41 +1,24 @@
-// Record files and text files in the current directory, the last I/O result that each operation
-// leaves behind (read and cleared by IoResult), and the search for a name in any letter case.
-// Failure numbers: see the table at the top of files.cpp.
+// Record files and text files in the current directory, and the search for a name in any letter
+// case. Each operation leaves its failure behind as the pending I/O result (io_result.h). While a
+// result is pending, every file operation does nothing but these: closing a record file or a text
+// file being read, and erasing a file, still act (a failed sort closes and erases its work file with
+// its failure pending). A text file being written is then neither written out nor closed.
 #pragma once
+
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/io_result.h"
+
 namespace platform {
 
-// Failure numbers that the rest of the program names.
-constexpr int FailureFileNotFound = 2;
-constexpr int FailurePathNotFound = 3;
-constexpr int FailureTooManyOpenFiles = 4;
-constexpr int FailureAccessDenied = 5;
-constexpr int FailureShortRead = 100;
-constexpr int FailureShortWrite = 101;
-constexpr int FailureFileNotOpen = 103;
-constexpr int FailureWriteProtected = 150;
-constexpr int FailureDriveNotReady = 152;
-constexpr int FailureWriteFault = 160;
-constexpr int FailureReadFault = 161;
-constexpr int FailureHardware = 162;
-
-// The last I/O result: 0 after success, else the failure number of the first failed operation
-// since it was last read. Reading it clears it. While it is not 0, every file operation does
-// nothing but these: closing a record file or a text file being read, and erasing a file, still
-// act (a failed sort closes and erases its work file with its failure pending). A text file being
-// written is then neither written out nor closed.
-int IoResult();
-// Sets the pending result, if none is pending (used by the console for failed screen writes).
-void SetIoResult(int failure);
-// True while a result is pending (for tests).
-bool IoResultPending();
-// The failure number of a write that failed with this errno (used for screen writes).
-int WriteFailureNumber(int error);
+// A file opened for reading (a board file or the option file), by its device and inode: nothing
+// the run writes, renames or removes is ever one of them.
+bool IsProtectedFile(const struct stat& status);
 
 // The name under which a file of that name exists in the current directory: the exact spelling
 // if present, else the first entry in byte order whose name matches ignoring letter case.
@@ -56,7 +39,8 @@ struct RecordFile {
 
 // Opens an existing file for reading only; found under any letter case.
 void OpenRecordFile(RecordFile& file, std::string_view name, std::int32_t recordSize);
-// Creates (or replaces) a file for reading and writing, under exactly this name.
+// Creates a file for reading and writing under exactly this name, exclusively and never through a
+// link: whatever had that name is removed by the name first (unless it is a protected file).
 void CreateRecordFile(RecordFile& file, std::string_view name, std::int32_t recordSize);
 // The file's size in whole records.
 std::int32_t RecordFileSize(RecordFile& file);
@@ -69,24 +53,33 @@ std::int32_t WriteRecords(RecordFile& file, const void* records, std::int32_t co
 // True when the position equals the file's size in bytes.
 bool RecordFileAtEnd(RecordFile& file);
 void CloseRecordFile(RecordFile& file);
-// Erases a file by name in the current directory.
+// Erases a file by name in the current directory; a name that leads to a protected file is left.
 void EraseFile(std::string_view name);
 
 // A text file written through a buffer; lines end with CR LF.
 struct TextFileOut {
   int Descriptor = -1;
-  std::string Name;
+  std::string Name;  // the name the program uses, for fault injection and reports
   std::string Buffer;
+  bool SyncOnClose = false;  // a file to be published: synced to disk before it is closed
 };
 
+// Creates or replaces a file of that name for writing (for tests and benchmarks; the lists and
+// pages are made through publish.h, which hands their descriptors over with AdoptTextFile).
 void CreateTextFile(TextFileOut& file, std::string_view name);
+// Makes an open descriptor the text file's, to be synced when it is closed.
+void AdoptTextFile(TextFileOut& file, int descriptor, std::string_view name);
 void WriteTextLine(TextFileOut& file, std::string_view text);
+// Bytes as they are, with no line end added.
+void WriteTextBytes(TextFileOut& file, std::string_view bytes);
 // WriteTextLine for each line of text, a line ending at each CR LF (a last piece without one is a
 // line too); the buffer is written out after the same lines as by single lines. Once a result is
 // pending the rest is left out, as it would be line by line.
 void WriteTextLines(TextFileOut& file, std::string_view text);
 void FlushTextFile(TextFileOut& file);  // writes out the buffer
-void CloseTextFile(TextFileOut& file);  // writes out the buffer, then closes
+// Writes out the buffer, syncs a file to be published, then closes; a close that fails is a
+// failure like any other.
+void CloseTextFile(TextFileOut& file);
 
 // A text file read line by line. A line ends at CR LF, at CR alone or at LF alone; Ctrl-Z (26)
 // ends the file; a last line without a line end is still read.

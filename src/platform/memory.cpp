@@ -16,8 +16,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <new>
 
-#include "platform/process.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define ROSTER_ADDRESS_SANITIZER 1
@@ -33,8 +33,6 @@
 
 namespace platform {
 namespace {
-
-constexpr int FailureHeapOverflow = 203;
 
 // Every block starts on a 64-byte boundary and is followed by at least 64 bytes that belong to no
 // block; under AddressSanitizer everything outside the blocks is poisoned, so a write past a
@@ -140,10 +138,10 @@ void ReturnToRegion(void* block, std::int32_t bytes) {
 std::int32_t LargestFreeBlock() { return budgetFree; }
 
 void* AllocateBlock(std::int32_t bytes) {
-  if (bytes < 0 || bytes > budgetFree) ExitRun(FailureHeapOverflow);
+  if (bytes < 0 || bytes > budgetFree) throw std::bad_alloc();
   void* block = TakeFromRegion(bytes);
   if (block == nullptr) block = std::malloc(bytes == 0 ? 1 : static_cast<std::size_t>(bytes));
-  if (block == nullptr) ExitRun(FailureHeapOverflow);
+  if (block == nullptr) throw std::bad_alloc();
   budgetFree -= bytes;
   return block;
 }

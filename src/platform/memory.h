@@ -14,7 +14,8 @@ constexpr std::int32_t DefaultMemoryBudget = 8 * 1024 * 1024;
 // The largest block that may be allocated now.
 std::int32_t LargestFreeBlock();
 // Allocates a block of the given size from the budget. A request beyond the budget, or one that
-// the system refuses, ends the run with failure 203.
+// the system refuses, throws std::bad_alloc, as any allocation that fails does: the run ends
+// with failure 203.
 void* AllocateBlock(std::int32_t bytes);
 void ReleaseBlock(void* block, std::int32_t bytes);
 

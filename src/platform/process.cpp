@@ -1,5 +1,7 @@
-// The command-line parameters and the end of a run.
+// The command-line parameters, the end of a run, and the names of the signals that stop one.
 #include "platform/process.h"
+
+#include <csignal>
 
 namespace platform {
 namespace {
@@ -12,6 +14,23 @@ std::vector<std::string>& Parameters() {
 }  // namespace
 
 void ExitRun(int exitCode) { throw RunEnded{exitCode}; }
+
+void ExitRunOnSignal(int exitCode, int signal) { throw RunEnded{exitCode, signal}; }
+
+const char* SignalName(int signal) {
+  switch (signal) {
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
+    case SIGQUIT:
+      return "SIGQUIT";
+    default:
+      return "a signal";
+  }
+}
 
 void SetCommandLine(const std::vector<std::string>& parameters) { Parameters() = parameters; }
 

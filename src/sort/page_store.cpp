@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/console.h"
 #include "platform/files.h"
 
 namespace sortengine {
@@ -42,6 +43,8 @@ void MarkAllBuffersDirty() {
 }
 
 std::int32_t BringInPage(std::int32_t p, std::int32_t keep1, std::int32_t keep2) {
+  // Each page transfer may take a while: a stop (Ctrl-C, SIGTERM, ...) ends the run before it.
+  platform::ActOnStop();
   std::int32_t q1 = PageOf(keep1);
   std::int32_t q2 = PageOf(keep2);
   // The lowest buffer that holds neither kept page: no page is in two buffers and there are at

@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cstring>
 
+#include "platform/console.h"
 #include "sort/page_store.h"
 
 namespace sortengine {
@@ -101,6 +102,8 @@ void SortRanges(LessPredicate less, std::int64_t& comparisons) {
     std::int32_t r;
     stack.Pop(l, r);
     do {
+      // A stop (Ctrl-C, SIGTERM, ...) ends the run between two partitions.
+      platform::ActOnStop();
       std::int32_t i = l;
       std::int32_t j = r;
       // The lower middle; i + j of two indexes below 32768 is exact (the unsigned 16-bit sum).

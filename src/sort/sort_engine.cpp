@@ -141,7 +141,7 @@ void GetItem(void* item) {
 
 void AbandonSort() {
   ReleaseBuffers();
-  Engine.WorkFileOpen = false;  // left on disk; its descriptor is the file layer's to close
+  RemoveWorkFile();  // a run that ended inside the sort leaves no work file behind
 }
 
 std::int16_t SortResult() { return Engine.SortError; }

@@ -30,11 +30,10 @@ bool SortDone();
 // The result code so far: SortOk while all is well.
 std::int16_t SortResult();
 
-// After a run that ended inside one of the caller's procedures (ExitRun threw out of RunSort, so
-// its clean-up never ran): gives the buffers of that sort back to the memory budget. The work file
-// is neither closed nor erased: it stays on disk, as when the process itself ends there, and
-// platform::AbandonOpenFiles closes its descriptor. Does nothing when no sort holds memory. For the
-// program's reset between in-process runs (tests, fuzzing).
+// After a run that ended inside the sort (ExitRun threw out of RunSort, from one of the caller's
+// procedures or from a stop, so its clean-up never ran): gives the buffers of that sort back to
+// the memory budget, and closes and erases its work file, as the clean-up would have. Does nothing
+// when no sort holds memory or a work file.
 void AbandonSort();
 
 // The page store's shape for a budget and item size, as RunSort works it out.

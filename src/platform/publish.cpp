@@ -1,0 +1,427 @@
+// The directories that a run publishes into (each opened once, locked, and cleared of what a
+// killed run left), the temporary files beside the final names, and the renames that publish them
+// all or put back what they replaced.
+//
+// A final name that already exists is replaced by exchanging the two names (RENAME_EXCHANGE):
+// the old file then stands under the temporary name until every other file is in place, so a
+// failure part way can exchange them back. Where the file system cannot exchange names, a plain
+// rename is used and cannot be taken back. Either way each final name is, at every moment, the old
+// file or the new one, whole, also after a power loss or SIGKILL.
+#include "platform/publish.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "platform/faults.h"
+#include "platform/io_result.h"
+
+namespace platform {
+namespace {
+
+constexpr std::string_view TemporaryPrefix = ".roster-tmp.";
+constexpr std::size_t RandomLength = 6;
+constexpr int CreateAttempts = 100;
+
+struct Directory {
+  int Descriptor = -1;
+  std::string Label;  // what reports put before a name: "" for the board directory, else "path/"
+  dev_t Device = 0;
+  ino_t Inode = 0;
+};
+
+enum class Placement {
+  Staged,        // written under its temporary name only
+  Exchanged,     // under its final name; the old file stands under the temporary name
+  Placed,        // under its final name, where no file stood before
+  PlacedForGood,  // under its final name by a plain rename, which cannot be taken back
+  TakenBack       // was placed where no file stood before, and is removed again
+};
+
+struct OutputFile {
+  int DirectoryNumber = BoardDirectory;
+  std::string Name;
+  std::string TemporaryName;
+  dev_t Device = 0;  // the temporary file's
+  ino_t Inode = 0;
+  Placement State = Placement::Staged;
+};
+
+std::vector<Directory> directories;
+std::vector<OutputFile> outputs;
+
+bool IsAlphanumeric(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// Six characters that make a temporary name unlikely to be taken already (the exclusive create
+// makes any name safe; this only saves attempts).
+std::string RandomPart() {
+  static std::uint64_t state = 0;
+  if (state == 0) {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    state = static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(now.tv_sec) << 20) ^
+            (static_cast<std::uint64_t>(::getpid()) << 40);
+  }
+  state += 0x9E3779B97F4A7C15ull;
+  std::uint64_t mixed = state;
+  mixed = (mixed ^ (mixed >> 30)) * 0xBF58476D1CE4E5B9ull;
+  mixed = (mixed ^ (mixed >> 27)) * 0x94D049BB133111EBull;
+  mixed ^= mixed >> 31;
+  static constexpr char Alphabet[] =
+      "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  std::string part;
+  for (std::size_t i = 0; i < RandomLength; ++i) {
+    part.push_back(Alphabet[mixed % 62]);
+    mixed /= 62;
+  }
+  return part;
+}
+
+std::string Shown(const Directory& directory, std::string_view name) {
+  return directory.Label + std::string(name);
+}
+
+bool SameFile(const struct stat& status, dev_t device, ino_t inode) {
+  return status.st_dev == device && status.st_ino == inode;
+}
+
+// True when the entry's name leads to the file with this device and inode (not following a link).
+bool NameLeadsTo(int directory, const std::string& name, dev_t device, ino_t inode) {
+  struct stat status {};
+  return ::fstatat(directory, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+         SameFile(status, device, inode);
+}
+
+// Removes what a killed run left: regular files under this program's temporary names.
+void RemoveLeftovers(const Directory& directory) {
+  int listing = ::dup(directory.Descriptor);
+  if (listing < 0) return;
+  DIR* entries = ::fdopendir(listing);
+  if (entries == nullptr) {
+    ::close(listing);
+    return;
+  }
+  ::rewinddir(entries);
+  std::vector<std::string> leftovers;
+  while (dirent* entry = ::readdir(entries)) {
+    if (IsTemporaryName(entry->d_name)) leftovers.emplace_back(entry->d_name);
+  }
+  ::closedir(entries);
+  for (const std::string& name : leftovers) {
+    struct stat status {};
+    if (::fstatat(directory.Descriptor, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(status.st_mode) || IsProtectedFile(status)) continue;
+    ::unlinkat(directory.Descriptor, name.c_str(), 0);
+  }
+}
+
+// Takes the directory's lock without waiting. A lock held by another process is a failure; a file
+// system that has no such locks (ENOLCK, EINVAL) leaves the run without one.
+bool TakeLock(const Directory& directory, std::string_view what) {
+  while (::flock(directory.Descriptor, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EWOULDBLOCK) {
+      SetIoFailure(FailureAccessDenied, "lock " + std::string(what), 0,
+                   "another run of roster is working in it");
+      return false;
+    }
+    return true;
+  }
+  return true;
+}
+
+// Opens a directory by its path (relative to the current one) for reading. Returns false with the
+// result set: a directory that does not exist is path not found (3).
+bool OpenDirectory(Directory& directory, const std::string& path, std::string_view what) {
+  directory.Descriptor = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directory.Descriptor < 0) {
+    const int error = errno;
+    const int failure = error == ENOENT ? FailurePathNotFound : FailureForErrno(error, IoContext::Open);
+    SetIoFailure(failure, "open " + std::string(what), error);
+    return false;
+  }
+  struct stat status {};
+  if (::fstat(directory.Descriptor, &status) == 0) {
+    directory.Device = status.st_dev;
+    directory.Inode = status.st_ino;
+  }
+  return true;
+}
+
+// What stands under a final name now, and what its replacement takes over from it.
+struct Predecessor {
+  bool RegularFile = false;  // a regular file (not a link): its bits, owner and group are kept
+  mode_t Mode = 0;
+  uid_t Owner = 0;
+  gid_t Group = 0;
+};
+
+// Checks that the final name can be replaced; false with the result set when not.
+bool CheckReplaceable(const Directory& directory, std::string_view name, Predecessor& old) {
+  const std::string entry(name);
+  const std::string action = "replace " + Shown(directory, name);
+  struct stat status {};
+  if (::fstatat(directory.Descriptor, entry.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return true;  // a new file
+    SetIoFailureForErrno(errno, IoContext::Open, action);
+    return false;
+  }
+  if (S_ISLNK(status.st_mode)) return true;  // the link is replaced, never followed
+  if (S_ISDIR(status.st_mode)) {
+    SetIoFailureForErrno(EISDIR, IoContext::Open, action);
+    return false;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    SetIoFailure(FailureAccessDenied, action, 0, "it is not a regular file");
+    return false;
+  }
+  // A list that the user may not write is not replaced behind the user's back.
+  if (::faccessat(directory.Descriptor, entry.c_str(), W_OK, AT_EACCESS) != 0) {
+    SetIoFailureForErrno(errno, IoContext::Open, action);
+    return false;
+  }
+  old.RegularFile = true;
+  old.Mode = status.st_mode & 07777;
+  old.Owner = status.st_uid;
+  old.Group = status.st_gid;
+  return true;
+}
+
+mode_t DefaultMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+// Gives the new file what the old one had: owner and group where the process may set them, then
+// the permission bits (after the owner, which may clear some of them).
+void TakeOver(int descriptor, const Predecessor& old) {
+  if (!old.RegularFile) {
+    ::fchmod(descriptor, DefaultMode());
+    return;
+  }
+  struct stat status {};
+  if (::fstat(descriptor, &status) == 0 && (status.st_uid != old.Owner || status.st_gid != old.Group))
+    if (::fchown(descriptor, old.Owner, old.Group) != 0) {
+      // Refused unless the process may set them: the file stays the run's own.
+    }
+  ::fchmod(descriptor, old.Mode);
+}
+
+// One rename of a temporary file over its final name. Returns 0 or the errno.
+int PlaceOutput(OutputFile& output, FaultOutcome& fault) {
+  const int at = directories[static_cast<std::size_t>(output.DirectoryNumber)].Descriptor;
+  const char* from = output.TemporaryName.c_str();
+  const char* to = output.Name.c_str();
+  // Three tries: the final name may come or go between them.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (SystemAnswer(fault, [&] { return ::renameat2(at, from, at, to, RENAME_NOREPLACE); }) == 0) {
+      output.State = Placement::Placed;
+      return 0;
+    }
+    if (errno == EEXIST) {
+      if (::renameat2(at, from, at, to, RENAME_EXCHANGE) == 0) {
+        output.State = Placement::Exchanged;
+        return 0;
+      }
+      if (errno == ENOENT) continue;  // the old file went in the meantime
+    }
+    if (errno == EINVAL || errno == ENOSYS) {
+      // No exchange or no-replace here: the plain rename, which replaces the name all the same.
+      if (::renameat(at, from, at, to) == 0) {
+        output.State = Placement::PlacedForGood;
+        return 0;
+      }
+    }
+    return errno;
+  }
+  return EEXIST;
+}
+
+// Takes one placed file back: the old file under its name again (or no file, where there was
+// none), the new one under its temporary name or gone.
+void PutBack(OutputFile& output) {
+  const int at = directories[static_cast<std::size_t>(output.DirectoryNumber)].Descriptor;
+  const char* temporary = output.TemporaryName.c_str();
+  const char* name = output.Name.c_str();
+  switch (output.State) {
+    case Placement::Exchanged:
+      if (::renameat2(at, temporary, at, name, RENAME_EXCHANGE) == 0)
+        output.State = Placement::Staged;
+      break;
+    case Placement::Placed:
+      if (NameLeadsTo(at, output.Name, output.Device, output.Inode) && ::unlinkat(at, name, 0) == 0)
+        output.State = Placement::TakenBack;
+      break;
+    case Placement::Staged:
+    case Placement::PlacedForGood:
+    case Placement::TakenBack:
+      break;
+  }
+}
+
+// Removes the temporary files that still hold a new file of this run.
+void RemoveTemporaries() {
+  for (OutputFile& output : outputs) {
+    if (output.State != Placement::Staged) continue;
+    const int at = directories[static_cast<std::size_t>(output.DirectoryNumber)].Descriptor;
+    if (NameLeadsTo(at, output.TemporaryName, output.Device, output.Inode))
+      ::unlinkat(at, output.TemporaryName.c_str(), 0);
+  }
+  outputs.clear();
+}
+
+void PutEverythingBack() {
+  for (auto output = outputs.rbegin(); output != outputs.rend(); ++output) PutBack(*output);
+  RemoveTemporaries();
+}
+
+}  // namespace
+
+bool IsTemporaryName(std::string_view entry) {
+  if (entry.size() <= TemporaryPrefix.size() + RandomLength + 1) return false;
+  if (entry.substr(0, TemporaryPrefix.size()) != TemporaryPrefix) return false;
+  const std::string_view random = entry.substr(entry.size() - RandomLength);
+  if (entry[entry.size() - RandomLength - 1] != '.') return false;
+  for (char c : random)
+    if (!IsAlphanumeric(c)) return false;
+  return true;
+}
+
+void LockBoardDirectory() {
+  EndPublication();
+  if (IoResultPending()) return;
+  Directory board;
+  if (!OpenDirectory(board, ".", "the board directory")) return;
+  directories.push_back(board);
+  if (!TakeLock(board, "the board directory")) return;
+  RemoveLeftovers(board);
+}
+
+int OpenOutputDirectory(std::string_view path) {
+  if (IoResultPending() || directories.empty()) return -1;
+  if (path.empty()) return BoardDirectory;
+  const std::string shown(path);
+  Directory opened;
+  opened.Label = shown + "/";
+  if (!OpenDirectory(opened, shown, shown)) return -1;
+  for (std::size_t number = 0; number < directories.size(); ++number) {
+    const Directory& known = directories[number];
+    if (known.Device == opened.Device && known.Inode == opened.Inode) {
+      ::close(opened.Descriptor);
+      return static_cast<int>(number);
+    }
+  }
+  directories.push_back(opened);
+  if (!TakeLock(opened, shown)) return -1;
+  RemoveLeftovers(opened);
+  return static_cast<int>(directories.size() - 1);
+}
+
+void CreateOutputFile(TextFileOut& file, int directoryNumber, std::string_view name) {
+  if (IoResultPending()) return;
+  if (directoryNumber < 0 || directoryNumber >= static_cast<int>(directories.size())) {
+    SetIoFailure(FailureFileNotOpen, "create " + std::string(name), 0,
+                 "its directory is not open");
+    return;
+  }
+  const Directory& directory = directories[static_cast<std::size_t>(directoryNumber)];
+  const std::string shown = Shown(directory, name);
+  Predecessor old;
+  if (!CheckReplaceable(directory, name, old)) return;
+
+  OutputFile output;
+  output.DirectoryNumber = directoryNumber;
+  output.Name = std::string(name);
+  FaultOutcome fault = ConsultFault(FaultOperation::Create, shown);
+  int descriptor = -1;
+  for (int attempt = 0; attempt < CreateAttempts && descriptor < 0; ++attempt) {
+    output.TemporaryName = std::string(TemporaryPrefix) + output.Name + "." + RandomPart();
+    descriptor = SystemAnswer(fault, [&] {
+      return ::openat(directory.Descriptor, output.TemporaryName.c_str(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    });
+    if (descriptor < 0 && errno != EEXIST) break;
+  }
+  if (descriptor < 0) {
+    SetIoFailureForErrno(errno, IoContext::Open, "create " + shown);
+    return;
+  }
+  struct stat status {};
+  ::fstat(descriptor, &status);
+  output.Device = status.st_dev;
+  output.Inode = status.st_ino;
+  TakeOver(descriptor, old);
+  outputs.push_back(output);
+  AdoptTextFile(file, descriptor, shown);
+}
+
+void PublishOutputFiles() {
+  if (IoResultPending()) return;
+  // Every final name is checked again before the first rename: nothing is replaced unless all can be.
+  for (const OutputFile& output : outputs) {
+    Predecessor old;
+    if (!CheckReplaceable(directories[static_cast<std::size_t>(output.DirectoryNumber)], output.Name,
+                          old)) {
+      RemoveTemporaries();
+      return;
+    }
+  }
+  for (OutputFile& output : outputs) {
+    const Directory& directory = directories[static_cast<std::size_t>(output.DirectoryNumber)];
+    const std::string shown = Shown(directory, output.Name);
+    FaultOutcome fault = ConsultFault(FaultOperation::Rename, shown);
+    int error = NameLeadsTo(directory.Descriptor, output.TemporaryName, output.Device, output.Inode)
+                    ? PlaceOutput(output, fault)
+                    : ENOENT;  // the temporary file is not the one this run wrote
+    if (error != 0) {
+      PutEverythingBack();
+      SetIoFailureForErrno(error, IoContext::Write, "replace " + shown);
+      return;
+    }
+  }
+  // The renames reach the disk before the old files go.
+  for (std::size_t number = 0; number < directories.size(); ++number) {
+    bool used = false;
+    for (const OutputFile& output : outputs)
+      used = used || output.DirectoryNumber == static_cast<int>(number);
+    if (!used) continue;
+    const Directory& directory = directories[number];
+    const std::string what = directory.Label.empty() ? "the board directory" : directory.Label;
+    FaultOutcome fault = ConsultFault(FaultOperation::Sync, what);
+    if (SystemAnswer(fault, [&] { return ::fsync(directory.Descriptor); }) != 0 &&
+        errno != EINVAL) {
+      const int error = errno;
+      PutEverythingBack();
+      SetIoFailureForErrno(error, IoContext::Write, "sync " + what);
+      return;
+    }
+  }
+  for (OutputFile& output : outputs) {
+    if (output.State != Placement::Exchanged) continue;
+    // The old file, now under the temporary name; a name that lost the race is left for the next run.
+    const int at = directories[static_cast<std::size_t>(output.DirectoryNumber)].Descriptor;
+    ::unlinkat(at, output.TemporaryName.c_str(), 0);
+  }
+  outputs.clear();
+}
+
+void EndPublication() {
+  RemoveTemporaries();
+  for (Directory& directory : directories)
+    if (directory.Descriptor >= 0) ::close(directory.Descriptor);  // the lock goes with it
+  directories.clear();
+}
+
+}  // namespace platform

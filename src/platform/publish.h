@@ -1,0 +1,55 @@
+// Publishing what a run makes, whole or not at all. Each list (and page) is written to a temporary
+// file of its own beside its final name, created exclusively under a name that only this program
+// makes (".roster-tmp.all.lst.Xq3z9A"); the final names are not touched while the run goes on.
+// When the whole run has succeeded, PublishOutputFiles renames every temporary file over its final
+// name (a name, not what it may lead to: a link called all.lst is replaced, never written
+// through) and syncs the directories. A run that ends in any other way removes its temporary files
+// (EndPublication), so every final name stays exactly as it was. Also here: the lock that keeps a
+// second run out of a board directory while one works in it, and the removal of the temporary
+// files that a killed run left behind.
+//
+// Failures become the pending I/O result with what failed (io_result.h), like those of files.h.
+#pragma once
+
+#include <string_view>
+
+#include "platform/files.h"
+
+namespace platform {
+
+// The board directory (the current one): the directory of OutputDirectory 0.
+constexpr int BoardDirectory = 0;
+
+// Opens the board directory and takes its lock, held until EndPublication (the kernel drops it
+// when the process ends, however it ends, so it is never stale). A second run while one holds it
+// fails with 005 at once. Then removes the temporary files that a killed run left there.
+void LockBoardDirectory();
+
+// Opens another directory to publish into, named relative to the board directory (empty: the
+// board directory itself), takes its lock and removes what a killed run left there. Returns its
+// number for CreateOutputFile, or -1 with the result set: 3 when it does not exist, 5 when it is
+// not a directory or cannot be read.
+int OpenOutputDirectory(std::string_view path);
+
+// Creates the temporary file for the final name in the directory and gives it to file (which
+// then syncs it when it is closed). The final name is checked first, as the rename will need it:
+// a directory of that name, or a file that the user may not write (read-only, immutable), or any
+// other kind of file but a regular file or a link, fails with 005; so does a directory where no
+// new file can be made. The file gets the permission bits of the file it replaces (the default
+// ones for a new file), and its owner and group where the process may set them.
+void CreateOutputFile(TextFileOut& file, int directory, std::string_view name);
+
+// Publishes every output file of the run, in the order they were created: all of them, or, when
+// a rename or sync fails, none (what was already replaced is put back where the file system can
+// exchange two names, which every local Linux file system can). Every output file must have been
+// closed. Nothing is done while a result is pending.
+void PublishOutputFiles();
+
+// Removes the temporary files of the run that were not published, closes the directories and
+// releases the locks. Called at the end of every run, good or not.
+void EndPublication();
+
+// Whether a directory entry's name is one that this program gives its temporary files.
+bool IsTemporaryName(std::string_view entry);
+
+}  // namespace platform
