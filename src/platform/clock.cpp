@@ -48,7 +48,7 @@ ClockReading ReadClock() {
 CalendarReading ReadCalendar() {
   if (fixedCalendar) return *fixedCalendar;
   std::tm local = LocalNow(nullptr);
-  return CalendarReading{local.tm_year + 1900, local.tm_mon + 1};
+  return CalendarReading{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
 template <typename Reading>

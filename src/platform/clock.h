@@ -13,8 +13,9 @@ struct ClockReading {
 };
 
 struct CalendarReading {
-  int Year;   // four digits
-  int Month;  // 1 to 12
+  int Year;     // four digits
+  int Month;    // 1 to 12
+  int Day = 1;  // 1 to 31
 };
 
 ClockReading ReadClock();
