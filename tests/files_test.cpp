@@ -322,7 +322,9 @@ TEST_F(FilesTest, AnInjectedErrnoGivesTheFailureNumberOfTheSameRealError) {
        // The work file is never made through a link: the full disk is a real one (root only).
        [] {
          fullDisk.emplace(std::filesystem::absolute("full").string());
-         return fullDisk->Mounted() && ::chdir("full") == 0;
+         if (!fullDisk->Mounted()) return false;
+         fullDisk->Fill();
+         return ::chdir("full") == 0;
        },
        WriteWorkPages,
        {.Operation = FaultOperation::Write, .FileName = "SOWRK.$$$", .Error = ENOSPC},

@@ -179,16 +179,6 @@ TEST(ReliabilityTest, RealFaultsOfTheHostFilesAndListsAreReportedWithTheirNumber
        {},
        3,
        "0001:0020"},
-      {"all.lst a link to itself",
-       [](const BoardDirectory& board) { Symlink(board, "all.lst", "all.lst"); },
-       {},
-       3,
-       "0001:0040"},
-      {"since.lst a link through a file",
-       [](const BoardDirectory& board) { Symlink(board, "configwc.bbs/since.lst", "since.lst"); },
-       {"/N:01/01/90"},
-       3,
-       "0001:0040"},
       {"fileinfo.dat a directory", directory("fileinfo.dat"), {}, 5, "0001:0020"},
       {"ROSTER.CFG a directory", directory("ROSTER.CFG"), {}, 5, "0002:0020"},
       {"monthly.lst a directory", directory("monthly.lst"), {}, 5, "0001:0040"},
@@ -209,18 +199,7 @@ TEST(ReliabilityTest, RealFaultsOfTheHostFilesAndListsAreReportedWithTheirNumber
       {"configwc.bbs one byte short", truncate("configwc.bbs", 5318), {}, 100, "0001:0024"},
       {"configwc.bbs empty", truncate("configwc.bbs", 0), {}, 100, "0001:0024"},
       {"a partial last record", truncate("fileinfo.dat", sampleBytes - 1), {}, 100, "0003:0012"},
-      {"all.lst on a full disk",
-       [](const BoardDirectory& board) { Symlink(board, "/dev/full", "all.lst"); },
-       {},
-       101,
-       "0001:0052"},
-      {"monthly.lst on a full disk",
-       [](const BoardDirectory& board) { Symlink(board, "/dev/full", "monthly.lst"); },
-       {"/N:01/01/80"},
-       101,
-       "0001:0052"},
   };
-  ASSERT_TRUE(std::filesystem::exists("/dev/full"));
   for (const RealFaultCase& c : cases) {
     SCOPED_TRACE(c.Name);
     BoardDirectory board;
@@ -232,49 +211,51 @@ TEST(ReliabilityTest, RealFaultsOfTheHostFilesAndListsAreReportedWithTheirNumber
 }
 
 TEST(ReliabilityTest, AListThatOutgrowsItsBufferOnAFullDiskFailsWhileTheListsAreWritten) {
+  // The board directory is a small file system of its own, full once the board is on it.
   BoardDirectory board;
+  testing_support::FullFileSystem disk(board.Path(), 1024 * 1024);
+  if (!disk.Mounted()) GTEST_SKIP() << "no file system can be mounted here (root only)";
   WriteOneAreaBoard(board, 2000);  // about 180 KB of all.lst
-  Symlink(board, "/dev/full", "all.lst");
+  disk.Fill();
   HostFiles before = SnapshotHostFiles(board);
+  const testing_support::DirectorySnapshot entries = testing_support::TakeSnapshot(board);
   RunResult run = RunBinary(board, {});
   ExpectFailure(board, before, run, 101, "0003:0023");
   EXPECT_NE(run.Screen.find("Writing record number:\n"), std::string::npos);
   EXPECT_EQ(run.Screen.find("Finished!"), std::string::npos);
+  EXPECT_TRUE(testing_support::TakeSnapshot(board) == entries) << "the directory changed";
 }
 
 TEST(ReliabilityTest, TooManyOpenFilesWithALoweredDescriptorLimit) {
-  // Descriptors 0 to 2 are the standard ones; the run then takes 3 for fileinfo.dat, 4 for
-  // configwc.bbs and one for each list in order.
+  // Descriptors 0 to 2 are the standard ones; the run then takes 3 for the board directory (its
+  // lock), 4 for fileinfo.dat, 5 for configwc.bbs and one for each list in order. Whichever open
+  // fails, no list is made and nothing is left behind.
   struct Case {
     int Limit;
     std::vector<std::string> Parameters;
     const char* Location;
-    std::vector<const char*> ListsCreated;
   } cases[] = {
-      {4, {}, "0001:0023", {}},
-      {5, {}, "0001:0040", {}},
-      {6, {}, "0001:0040", {"monthly.lst"}},
-      {6, {"/N:06/15/88"}, "0001:0040", {"since.lst"}},
-      {7, {"/N:06/15/88"}, "0001:0040", {"since.lst", "monthly.lst"}},
+      {4, {}, "0001:0020"},
+      {5, {}, "0001:0023"},
+      {6, {}, "0001:0040"},
+      {7, {}, "0001:0040"},
+      {7, {"/N:06/15/88"}, "0001:0040"},
+      {8, {"/N:06/15/88"}, "0001:0040"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("limit " + std::to_string(c.Limit));
     BoardDirectory board;
     WriteSampleBoard(board);
     HostFiles before = SnapshotHostFiles(board);
+    const testing_support::DirectorySnapshot entries = testing_support::TakeSnapshot(board);
     RunResult run = RunBinary(board, c.Parameters, {.OpenFileLimit = c.Limit});
     ExpectFailure(board, before, run, 4, c.Location);
-    std::vector<const char*> created;
-    for (const char* list : {"since.lst", "monthly.lst", "all.lst"})
-      if (board.Exists(list)) created.push_back(list);
-    EXPECT_EQ(created.size(), c.ListsCreated.size());
-    for (std::size_t i = 0; i < created.size() && i < c.ListsCreated.size(); ++i)
-      EXPECT_STREQ(created[i], c.ListsCreated[i]);
+    EXPECT_TRUE(testing_support::TakeSnapshot(board) == entries) << "the directory changed";
   }
   // The sample board needs no more than that: with one descriptor more it is listed.
   BoardDirectory board;
   WriteSampleBoard(board);
-  EXPECT_EQ(RunBinary(board, {}, {.OpenFileLimit = 7}).ExitCode, 0);
+  EXPECT_EQ(RunBinary(board, {}, {.OpenFileLimit = 8}).ExitCode, 0);
 }
 
 TEST(ReliabilityTest, ABoardDirectoryRemovedUnderTheRunIsFileNotFoundNotPathNotFound) {
@@ -287,34 +268,19 @@ TEST(ReliabilityTest, ABoardDirectoryRemovedUnderTheRunIsFileNotFoundNotPathNotF
   ExpectFailure(board, before, run, 2, "0001:0020");
 }
 
-// A read-only file system mounted under the board for the object's life (root only).
-class ReadOnlyMount {
- public:
-  explicit ReadOnlyMount(const std::string& path) : path_(path) {
-    std::filesystem::create_directory(path_);
-    mounted_ = ::mount("roster-test", path_.c_str(), "tmpfs", MS_RDONLY, "size=64k") == 0;
-  }
-  ~ReadOnlyMount() {
-    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
-  }
-  ReadOnlyMount(const ReadOnlyMount&) = delete;
-  ReadOnlyMount& operator=(const ReadOnlyMount&) = delete;
-  bool Mounted() const { return mounted_; }
-
- private:
-  std::string path_;
-  bool mounted_ = false;
-};
-
 // Both of these need root; elsewhere these numbers are produced by injection only.
-TEST(ReliabilityTest, AListOnAReadOnlyFileSystemIs150) {
+TEST(ReliabilityTest, ABoardOnAReadOnlyFileSystemIs150) {
+  // The board directory is a file system of its own, made read-only once the board is on it: the
+  // list's temporary file cannot be made.
   BoardDirectory board;
+  testing_support::FullFileSystem disk(board.Path(), 1024 * 1024);
+  if (!disk.Mounted()) GTEST_SKIP() << "no file system can be mounted here (root only)";
   WriteSampleBoard(board);
-  ReadOnlyMount readOnly(board.PathOf("ro"));
-  if (!readOnly.Mounted()) GTEST_SKIP() << "no read-only file system can be mounted here";
-  Symlink(board, "ro/all.lst", "all.lst");
+  ASSERT_EQ(::mount("roster-test", board.Path().c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr), 0)
+      << std::strerror(errno);
   HostFiles before = SnapshotHostFiles(board);
   ExpectFailure(board, before, RunBinary(board, {}), 150, "0001:0040");
+  EXPECT_FALSE(board.Exists("all.lst"));
 }
 
 TEST(ReliabilityTest, AHostFileOnADeviceWithoutItsDriverIs152) {
@@ -328,27 +294,26 @@ TEST(ReliabilityTest, AHostFileOnADeviceWithoutItsDriverIs152) {
   ExpectFailure(board, before, RunBinary(board, {}), 152, "0001:0023");
 }
 
-TEST(ReliabilityTest, AListToAFifoIsWrittenWhileSomeoneReadsItAndIs005WhenNoOneDoes) {
+TEST(ReliabilityTest, AListNameThatIsAFifoIs005AndTheFifoStays) {
+  // A list is replaced whole or not at all, which a FIFO cannot be: it is left as it is, read by
+  // someone or not.
   BoardDirectory board;
   WriteSampleBoard(board);
   ASSERT_EQ(::mkfifo(board.PathOf("all.lst").c_str(), 0644), 0);
   HostFiles before = SnapshotHostFiles(board);
-  // No one reads: the create fails at once instead of waiting for a reader.
   ExpectFailure(board, before, RunBinary(board, {}, {.TimeLimit = 20}), 5, "0001:0040");
-  // A reader is there: the list goes through the FIFO (the sample's list fits in its buffer).
   int reader = ::open(board.PathOf("all.lst").c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
   RunResult run = RunBinary(board, {}, {.TimeLimit = 20});
-  std::string received;
-  char buffer[4096];
-  for (ssize_t got; (got = ::read(reader, buffer, sizeof buffer)) > 0;)
-    received.append(buffer, static_cast<std::size_t>(got));
+  char buffer[16];
+  EXPECT_EQ(::read(reader, buffer, sizeof buffer), 0);  // nothing came through it
   ::close(reader);
-  EXPECT_EQ(run.ExitCode, 0) << run.Screen;
-  EXPECT_NE(received.find("[-]  [-]  [-]  General Utilities  [-]  [-]  [-]"), std::string::npos);
-  EXPECT_EQ(received.substr(received.size() - testing_support::ListClosing().size()),
-            testing_support::ListClosing());
-  ExpectHostFilesUnchanged(board, before);
+  ExpectFailure(board, before, run, 5, "0001:0040");
+  EXPECT_NE(run.Errors.find("cannot replace all.lst: it is not a regular file"), std::string::npos)
+      << run.Errors;
+  struct stat status {};
+  ASSERT_EQ(::lstat(board.PathOf("all.lst").c_str(), &status), 0);
+  EXPECT_TRUE(S_ISFIFO(status.st_mode));
 }
 
 // Runs in-process on the sample board with one fault armed.
@@ -501,32 +466,53 @@ TEST(ReliabilityTest, WorkFileFaultsInEachPhaseOfTheSortEndInSortFailed) {
   }
 }
 
-TEST(ReliabilityTest, RealWorkFileFaultsEndInSortFailed) {
+TEST(ReliabilityTest, AWorkFileNameThatCannotBeFreedEndsInSortFailed) {
+  // A directory of that name cannot be removed by its name: the work file cannot be made.
+  BoardDirectory board;
+  WriteGeneratedBoard(board, SpillRecords);
+  std::filesystem::create_directory(board.PathOf("SOWRK.$$$"));
+  HostFiles before = SnapshotHostFiles(board);
+  const testing_support::DirectorySnapshot entries = testing_support::TakeSnapshot(board);
+  ExpectSortFailure(board, entries, RunSpilling(board, std::nullopt),
+                    "could not create the work file SOWRK.$$$");
+  ExpectHostFilesUnchanged(board, before);
+}
+
+TEST(ReliabilityTest, AHostileWorkFileIsRemovedByItsNameAndNeverFollowed) {
+  // Whatever stands under the work file's name when the sort spills is removed by the name, and
+  // the work file made afresh: a link is never followed, so what it leads to stays as it was.
   struct Case {
     const char* Name;
     std::function<void(const BoardDirectory&)> Setup;
-    std::string Reason;
-    bool LeftBehind;  // the work file's name is still there after the run
   } cases[] = {
-      {"a directory named SOWRK.$$$",
+      {"a link to fileinfo.dat",
+       [](const BoardDirectory& board) { Symlink(board, "fileinfo.dat", "SOWRK.$$$"); }},
+      {"a link to /dev/zero",
+       [](const BoardDirectory& board) { Symlink(board, "/dev/zero", "SOWRK.$$$"); }},
+      {"a link to /dev/full",
+       [](const BoardDirectory& board) { Symlink(board, "/dev/full", "SOWRK.$$$"); }},
+      {"a hard link to configwc.bbs",
        [](const BoardDirectory& board) {
-         std::filesystem::create_directory(board.PathOf("SOWRK.$$$"));
-       },
-       "could not create the work file SOWRK.$$$", true},
-      {"SOWRK.$$$ on a full disk",
-       [](const BoardDirectory& board) { Symlink(board, "/dev/full", "SOWRK.$$$"); },
-       "could not write the work file SOWRK.$$$", false},
+         ASSERT_EQ(::link(board.PathOf("configwc.bbs").c_str(), board.PathOf("SOWRK.$$$").c_str()),
+                   0);
+       }},
   };
+  BoardDirectory reference;
+  WriteGeneratedBoard(reference, SpillRecords);
+  ASSERT_EQ(RunSpilling(reference, std::nullopt).ExitCode, 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     BoardDirectory board;
     WriteGeneratedBoard(board, SpillRecords);
     c.Setup(board);
     HostFiles before = SnapshotHostFiles(board);
-    const testing_support::DirectorySnapshot entries = testing_support::TakeSnapshot(board);
-    ExpectSortFailure(board, entries, RunSpilling(board, std::nullopt), c.Reason);
+    RunResult run = RunSpilling(board, std::nullopt);
+    EXPECT_EQ(run.ExitCode, 0) << run.Screen;
+    EXPECT_TRUE(sortengine::LastSortStatistics().WorkFileCreated);
     ExpectHostFilesUnchanged(board, before);
-    EXPECT_EQ(board.Exists("SOWRK.$$$"), c.LeftBehind);
+    EXPECT_FALSE(board.Exists("SOWRK.$$$"));
+    for (const char* list : {"monthly.lst", "all.lst"})
+      EXPECT_EQ(board.Read(list), reference.Read(list)) << list;
   }
 }
 
@@ -559,37 +545,38 @@ TEST(ReliabilityTest, OperatingSystemErrorsOfTheWorkFileEndTheRunAtTheNextCheck)
   }
 }
 
-TEST(ReliabilityTest, AStaleWorkFileIsReplacedThenRemoved) {
+TEST(ReliabilityTest, AStaleWorkFileIsRemovedByItsNameAndTheNewOneMadeAfresh) {
   BoardDirectory board;
   WriteGeneratedBoard(board, SpillRecords);
-  // A second name for the stale file shows what became of it after its own name is gone.
-  board.Write("SOWRK.$$$", std::string(1 << 20, 'x'));
+  // A second name for the stale file shows what became of it after its own name is gone: nothing,
+  // as the new work file is a file of its own.
+  const std::string stale(1 << 20, 'x');
+  board.Write("SOWRK.$$$", stale);
   ASSERT_EQ(::link(board.PathOf("SOWRK.$$$").c_str(), board.PathOf("stale.keep").c_str()), 0);
   HostFiles before = SnapshotHostFiles(board);
   RunResult run = RunSpilling(board, std::nullopt);
   EXPECT_EQ(run.ExitCode, 0) << run.Screen;
   ExpectHostFilesUnchanged(board, before);
+  EXPECT_TRUE(sortengine::LastSortStatistics().WorkFileCreated);
   EXPECT_FALSE(board.Exists("SOWRK.$$$"));
-  // The same file was truncated and then held the sort's pages: it is a whole number of pages
-  // long, far below the stale megabyte.
-  sortengine::SortStatistics statistics = sortengine::LastSortStatistics();
-  std::size_t kept = board.Read("stale.keep").size();
-  const auto pageBytes = static_cast<std::size_t>(statistics.Sizing.PageBytes);
-  EXPECT_GE(kept, static_cast<std::size_t>(statistics.Sizing.BufferCount) * pageBytes);
-  EXPECT_EQ(kept % pageBytes, 0u);
-  EXPECT_LT(kept, std::size_t{1} << 20);
+  EXPECT_TRUE(board.Read("stale.keep") == stale);
 }
 
-TEST(ReliabilityTest, ARunEndedInsideTheSortLeavesItsWorkFileAndGivesBackItsMemory) {
+TEST(ReliabilityTest, ARunEndedInsideTheSortRemovesItsWorkFileAndGivesBackItsMemory) {
   BoardDirectory board;
   WriteGeneratedBoard(board, SpillRecords);
   std::filesystem::resize_file(board.PathOf("fileinfo.dat"), SpillRecords * 162 - 50);
   HostFiles before = SnapshotHostFiles(board);
-  platform::ScopedMemoryBudget memory(SpillBudget);
-  RunResult run = RunInProcess(board, {});
-  std::int32_t freeAfter = platform::LargestFreeBlock();
+  std::int32_t freeAfter = 0;
+  RunResult run;
+  {
+    platform::ScopedMemoryBudget memory(SpillBudget);
+    run = RunInProcess(board, {});
+    freeAfter = platform::LargestFreeBlock();
+  }
   ExpectFailure(board, before, run, 100, "0003:0012");
-  EXPECT_TRUE(board.Exists("SOWRK.$$$"));  // nothing is removed on the way out
+  EXPECT_TRUE(sortengine::LastSortStatistics().WorkFileCreated);
+  EXPECT_FALSE(board.Exists("SOWRK.$$$"));
   EXPECT_EQ(freeAfter, SpillBudget);
 }
 
@@ -737,7 +724,9 @@ TEST(ReliabilityTest, CtrlCPartWayThroughALargeBoardEndsWith255AndTouchesNothing
     SCOPED_TRACE(source == BreakSource::Signal ? "SIGINT sent" : "Ctrl-C typed");
     BoardDirectory board;
     WriteGeneratedBoard(board, Records);
+    ASSERT_EQ(RunBinary(board, {"/L:3"}).ExitCode, 0);  // the lists of the run before
     HostFiles before = SnapshotHostFiles(board);
+    const testing_support::DirectorySnapshot entries = testing_support::TakeSnapshot(board);
     InterruptedRun run = InterruptOnTerminal(board, source);
     ASSERT_FALSE(run.TimedOut);
     EXPECT_TRUE(run.Blocked);
@@ -756,9 +745,8 @@ TEST(ReliabilityTest, CtrlCPartWayThroughALargeBoardEndsWith255AndTouchesNothing
     EXPECT_GT(shown, 0);
     EXPECT_LT(shown, Records);
     ExpectHostFilesUnchanged(board, before);
-    // Nothing was closed: the lists hold what had been written out, without a closing block.
-    std::string all = board.Read("all.lst");
-    EXPECT_EQ(all.find("=======================================\r\n", 200), std::string::npos);
+    // The lists of the run before stay as they were, and nothing of this run is left.
+    EXPECT_TRUE(testing_support::TakeSnapshot(board) == entries) << "the directory changed";
   }
 }
 

@@ -146,12 +146,15 @@ RunResult RunInProcess(const BoardDirectory& directory,
   return result;
 }
 
-FullFileSystem::FullFileSystem(const std::string& path) : path_(path) {
+FullFileSystem::FullFileSystem(const std::string& path, long bytes) : path_(path) {
   std::error_code ignored;
   std::filesystem::create_directories(path_, ignored);
-  if (::mount("roster-full", path_.c_str(), "tmpfs", 0, "size=64k") != 0) return;
-  mounted_ = true;
-  // Fill it: one file takes every byte there is.
+  const std::string options = "size=" + std::to_string(bytes);
+  mounted_ = ::mount("roster-full", path_.c_str(), "tmpfs", 0, options.c_str()) == 0;
+}
+
+void FullFileSystem::Fill() const {
+  // One file takes every byte there is: whole blocks first, then single bytes.
   int filler = ::open((path_ + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   const std::string block(4096, 'f');
   while (filler >= 0 && ::write(filler, block.data(), block.size()) > 0) {

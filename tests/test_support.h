@@ -80,16 +80,17 @@ RunResult RunBinary(const BoardDirectory& directory, const std::vector<std::stri
 // captured in plain-line mode. Restores the working directory afterwards.
 RunResult RunInProcess(const BoardDirectory& directory, const std::vector<std::string>& parameters);
 
-// A small file system of its own (tmpfs), mounted on an empty directory of that path and filled to
-// the last byte, so that every write there fails with ENOSPC; unmounted at the end. Root only:
-// Mounted() tells whether it could be made.
+// A small file system of its own (tmpfs) of that many bytes, mounted on an empty directory of
+// that path (a board directory, say) for the object's life. Fill() then takes every byte left, so
+// that every write there fails with ENOSPC. Root only: Mounted() tells whether it could be made.
 class FullFileSystem {
  public:
-  explicit FullFileSystem(const std::string& path);
+  explicit FullFileSystem(const std::string& path, long bytes = 64 * 1024);
   ~FullFileSystem();
   FullFileSystem(const FullFileSystem&) = delete;
   FullFileSystem& operator=(const FullFileSystem&) = delete;
   bool Mounted() const { return mounted_; }
+  void Fill() const;
 
  private:
   std::string path_;

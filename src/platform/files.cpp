@@ -107,16 +107,12 @@ int OpenForReading(const std::string& name, FaultOutcome fault) {
   return descriptor;
 }
 
-// Creates name afresh, exclusively and never through a link, for reading and writing: a file of
-// that name left from before is removed by its name first. Returns the descriptor or -1 with the
-// result set.
+// Creates name afresh, exclusively and never through a link, for reading and writing: whatever
+// had that name is removed by the name first (a link goes, not what it leads to; a directory
+// stays, and the create then fails). Returns the descriptor or -1 with the result set.
 int CreateExclusively(const std::string& name) {
   FaultOutcome fault = ConsultFault(FaultOperation::Create, name);
-  if (!fault.Fails) {
-    struct stat status {};
-    // A protected file under that name keeps its name: the create below then fails.
-    if (::lstat(name.c_str(), &status) == 0 && !IsProtectedFile(status)) ::unlink(name.c_str());
-  }
+  if (!fault.Fails) ::unlink(name.c_str());
   int descriptor = SystemAnswer(fault, [&] {
     return ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   });
@@ -368,9 +364,6 @@ void CloseRecordFile(RecordFile& file) {
 
 void EraseFile(std::string_view name) {
   std::string path(name);
-  struct stat status {};
-  // A name that leads to one of the board's own files is left alone.
-  if (::lstat(path.c_str(), &status) == 0 && IsProtectedFile(status)) return;
   if (::unlink(path.c_str()) != 0) FailForErrno(errno, IoContext::Open, "remove", name);
 }
 

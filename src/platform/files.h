@@ -16,8 +16,9 @@
 
 namespace platform {
 
-// A file opened for reading (a board file or the option file), by its device and inode: nothing
-// the run writes, renames or removes is ever one of them.
+// A file opened for reading (a board file or the option file), by its device and inode. The run
+// writes only files that it has just made itself; a name that leads to one of these is never
+// cleared away as a leftover of the run's own.
 bool IsProtectedFile(const struct stat& status);
 
 // The name under which a file of that name exists in the current directory: the exact spelling
@@ -40,7 +41,7 @@ struct RecordFile {
 // Opens an existing file for reading only; found under any letter case.
 void OpenRecordFile(RecordFile& file, std::string_view name, std::int32_t recordSize);
 // Creates a file for reading and writing under exactly this name, exclusively and never through a
-// link: whatever had that name is removed by the name first (unless it is a protected file).
+// link: whatever had that name is removed by the name first.
 void CreateRecordFile(RecordFile& file, std::string_view name, std::int32_t recordSize);
 // The file's size in whole records.
 std::int32_t RecordFileSize(RecordFile& file);
@@ -53,7 +54,7 @@ std::int32_t WriteRecords(RecordFile& file, const void* records, std::int32_t co
 // True when the position equals the file's size in bytes.
 bool RecordFileAtEnd(RecordFile& file);
 void CloseRecordFile(RecordFile& file);
-// Erases a file by name in the current directory; a name that leads to a protected file is left.
+// Erases a file by name in the current directory.
 void EraseFile(std::string_view name);
 
 // A text file written through a buffer; lines end with CR LF.
