@@ -35,6 +35,7 @@
 #include "board/board_table.h"
 #include "platform/faults.h"
 #include "platform/memory.h"
+#include "platform/process.h"
 #include "sort/sort_engine.h"
 #include "test_support.h"
 
@@ -48,6 +49,8 @@ using testing_support::ExpectSortFailure;
 using testing_support::RunBinary;
 using testing_support::RunInProcess;
 using testing_support::RunResult;
+using testing_support::WriteGeneratedBoard;
+using testing_support::WriteSampleBoard;
 
 // The board's own files as they are on disk: bytes of each that is a regular file.
 struct HostFiles {
@@ -72,23 +75,6 @@ void ExpectHostFilesUnchanged(const BoardDirectory& board, const HostFiles& befo
   EXPECT_EQ(after.FileInfo.has_value(), before.FileInfo.has_value());
   EXPECT_EQ(after.Config.has_value(), before.Config.has_value());
   EXPECT_TRUE(after == before) << "a host file changed";
-}
-
-std::string ReadSourceFile(const std::string& relative) {
-  std::ifstream in(std::string(ROSTER_SOURCE_DIR) + "/" + relative, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// The bundled sample board: six areas, forty files.
-void WriteSampleBoard(const BoardDirectory& board) {
-  board::WriteBoardFiles(board::ParseBoardTable(ReadSourceFile("examples/sample-board.txt")),
-                         board.Path());
-}
-
-void WriteGeneratedBoard(const BoardDirectory& board, int records) {
-  board::WriteBoardFiles(board::GenerateBoard(records, 1988, board::LocalToday()), board.Path());
 }
 
 // Records all in area A, so that every list line after the first area header is an entry line.
@@ -276,7 +262,8 @@ TEST(ReliabilityTest, ABoardOnAReadOnlyFileSystemIs150) {
   testing_support::FullFileSystem disk(board.Path(), 1024 * 1024);
   if (!disk.Mounted()) GTEST_SKIP() << "no file system can be mounted here (root only)";
   WriteSampleBoard(board);
-  ASSERT_EQ(::mount("roster-test", board.Path().c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr), 0)
+  ASSERT_EQ(::mount("roster-test", board.Path().c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr),
+            0)
       << std::strerror(errno);
   HostFiles before = SnapshotHostFiles(board);
   ExpectFailure(board, before, RunBinary(board, {}), 150, "0001:0040");
@@ -605,17 +592,22 @@ TEST(ReliabilityTest, DamagedRecordsAreListedInMemoryAndThroughTheWorkFile) {
     EXPECT_NE(lists[0].find(name), std::string::npos) << name;
 }
 
-// The break: the real binary on a pseudo-terminal whose buffer the test fills beforehand, all but
+// The stops: the real binary on a pseudo-terminal whose buffer the test fills beforehand, all but
 // RunRoom bytes, so that the run blocks on a screen write once it has written that much: after its
 // opening screens (about 430 bytes), part way through the record counter (about 48 KB in all for
-// 30,000 records). Then comes the break, and the test reads everything.
-enum class BreakSource { Signal, TypedCtrlC };
+// 30,000 records) while it writes the lists. Then comes the signal, sent or (for Ctrl-C) typed at
+// the terminal, and the test reads everything.
+struct StopSource {
+  int Signal;
+  bool Typed;  // Ctrl-C typed at the terminal instead of the signal sent
+};
 
 constexpr std::size_t RunRoom = 8192;
 
 struct InterruptedRun {
   int Status = 0;
   std::string Screen;  // what the run wrote, without the filler
+  std::string Errors;  // what it wrote to standard error
   bool Blocked = false;
   bool TimedOut = false;
 };
@@ -628,8 +620,9 @@ char ProcessState(pid_t process) {
   return end != std::string::npos && end + 2 < text.size() ? text[end + 2] : '\0';
 }
 
-InterruptedRun InterruptOnTerminal(const BoardDirectory& board, BreakSource source) {
+InterruptedRun InterruptOnTerminal(const BoardDirectory& board, StopSource source) {
   using Clock = std::chrono::steady_clock;
+  const std::string errorsPath = board.Path() + ".err";
   const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
   InterruptedRun result;
   int master = ::posix_openpt(O_RDWR | O_NOCTTY);
@@ -671,11 +664,16 @@ InterruptedRun InterruptOnTerminal(const BoardDirectory& board, BreakSource sour
     ::setsid();
     int slave = ::open(slaveName, O_RDWR);  // the run's controlling terminal
     if (slave < 0) ::_exit(120);
+    int errors = ::open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (errors < 0) ::_exit(120);
     ::dup2(slave, STDIN_FILENO);
     ::dup2(slave, STDOUT_FILENO);
+    ::dup2(errors, STDERR_FILENO);
     ::close(slave);
+    ::close(errors);
     ::close(filler);
     ::close(master);
+    ::setenv("TERM", "xterm", 1);  // a terminal that places the cursor, whatever the tests have
     if (::chdir(board.Path().c_str()) != 0) ::_exit(121);
     std::string binary = ROSTER_BINARY;
     char* argv[] = {binary.data(), nullptr};
@@ -688,13 +686,13 @@ InterruptedRun InterruptOnTerminal(const BoardDirectory& board, BreakSource sour
     sleeping = ProcessState(child) == 'S' ? sleeping + 1 : 0;
     result.Blocked = sleeping == 3;
   }
-  if (source == BreakSource::Signal) {
-    ::kill(child, SIGINT);
+  if (!source.Typed) {
+    ::kill(child, source.Signal);
   } else {
     char ctrlC = 3;
     if (::write(master, &ctrlC, 1) != 1) ADD_FAILURE() << "could not type Ctrl-C";
   }
-  // Read everything: the run gets on, and its next screen write acts on the break.
+  // Read everything: the run gets on, and acts on the stop.
   std::string received;
   bool ended = false;
   while (Clock::now() < deadline) {
@@ -715,13 +713,16 @@ InterruptedRun InterruptOnTerminal(const BoardDirectory& board, BreakSource sour
   ::close(filler);
   ::close(master);
   result.Screen = received.substr(std::min(fillerLeft, received.size()));
+  std::ifstream errors(errorsPath, std::ios::binary);
+  result.Errors.assign(std::istreambuf_iterator<char>(errors), std::istreambuf_iterator<char>());
+  std::filesystem::remove(errorsPath);
   return result;
 }
 
 TEST(ReliabilityTest, CtrlCPartWayThroughALargeBoardEndsWith255AndTouchesNothing) {
   constexpr int Records = 30000;
-  for (BreakSource source : {BreakSource::Signal, BreakSource::TypedCtrlC}) {
-    SCOPED_TRACE(source == BreakSource::Signal ? "SIGINT sent" : "Ctrl-C typed");
+  for (StopSource source : {StopSource{SIGINT, false}, StopSource{SIGINT, true}}) {
+    SCOPED_TRACE(source.Typed ? "Ctrl-C typed" : "SIGINT sent");
     BoardDirectory board;
     WriteGeneratedBoard(board, Records);
     ASSERT_EQ(RunBinary(board, {"/L:3"}).ExitCode, 0);  // the lists of the run before
@@ -744,8 +745,34 @@ TEST(ReliabilityTest, CtrlCPartWayThroughALargeBoardEndsWith255AndTouchesNothing
     int shown = std::atoi(run.Screen.c_str() + counter + counterPlace.size());
     EXPECT_GT(shown, 0);
     EXPECT_LT(shown, Records);
+    EXPECT_EQ(run.Errors, "roster: interrupted by SIGINT; the lists were left as they were\n");
     ExpectHostFilesUnchanged(board, before);
     // The lists of the run before stay as they were, and nothing of this run is left.
+    EXPECT_TRUE(testing_support::TakeSnapshot(board) == entries) << "the directory changed";
+  }
+}
+
+TEST(ReliabilityTest, StopSignalsWhileTheListsAreWrittenEndTheRunAndLeaveTheListsAsTheyWere) {
+  // SIGTERM (a systemd stop), SIGHUP (a dropped session), SIGQUIT: the run, blocked on its screen
+  // part way through the lists, ends at once with 128 plus the signal, and says so only on standard
+  // error.
+  constexpr int Records = 30000;
+  for (int signal : {SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(platform::SignalName(signal));
+    BoardDirectory board;
+    WriteGeneratedBoard(board, Records);
+    ASSERT_EQ(RunBinary(board, {"/L:3"}).ExitCode, 0);  // the lists of the run before
+    const testing_support::DirectorySnapshot entries = testing_support::TakeSnapshot(board);
+    InterruptedRun run = InterruptOnTerminal(board, {signal, false});
+    ASSERT_FALSE(run.TimedOut);
+    EXPECT_TRUE(run.Blocked);
+    ASSERT_TRUE(WIFEXITED(run.Status)) << "ended by signal " << WTERMSIG(run.Status);
+    EXPECT_EQ(WEXITSTATUS(run.Status), 128 + signal);
+    EXPECT_NE(run.Screen.find("Writing record number:"), std::string::npos);
+    EXPECT_EQ(run.Screen.find("Finished!"), std::string::npos);
+    EXPECT_EQ(run.Screen.find("^C"), std::string::npos);
+    EXPECT_EQ(run.Errors, std::string("roster: interrupted by ") + platform::SignalName(signal) +
+                              "; the lists were left as they were\n");
     EXPECT_TRUE(testing_support::TakeSnapshot(board) == entries) << "the directory changed";
   }
 }

@@ -3,6 +3,7 @@
 #include "test_support.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -11,12 +12,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
+#include "board/board_dates.h"
+#include "board/board_generator.h"
 #include "board/board_table.h"
 #include "lister/driver.h"
 #include "platform/console.h"
@@ -73,63 +77,142 @@ WorkingDirectory::~WorkingDirectory() {
   std::filesystem::current_path(previous_, ignored);
 }
 
+pid_t StartBinary(const BoardDirectory& board, const std::vector<std::string>& parameters,
+                  const Confinement& confinement, int screen, int errors) {
+  std::string gone = board.PathOf("gone");
+  pid_t child = ::fork();
+  if (child != 0) return child;
+  if (confinement.RemoveDirectory) {
+    if (::mkdir(gone.c_str(), 0755) != 0 || ::chdir(gone.c_str()) != 0 ||
+        ::rmdir(gone.c_str()) != 0)
+      ::_exit(120);
+  } else if (::chdir(board.Path().c_str()) != 0) {
+    ::_exit(120);
+  }
+  int in = ::open("/dev/null", O_RDONLY);
+  if (screen < 0 || errors < 0 || in < 0) ::_exit(121);
+  ::dup2(in, STDIN_FILENO);
+  ::dup2(screen, STDOUT_FILENO);
+  ::dup2(errors, STDERR_FILENO);
+  for (int descriptor = 3; descriptor < 1024; ++descriptor) ::close(descriptor);
+  if (confinement.Output == ScreenOutput::Closed) ::close(STDOUT_FILENO);
+  if (confinement.NonBlockingOutput) ::fcntl(STDOUT_FILENO, F_SETFL, O_NONBLOCK);
+  if (confinement.Terminal != nullptr) ::setenv("TERM", confinement.Terminal, 1);
+  auto limit = [](int resource, long value) {
+    if (value <= 0) return;
+    rlimit setting{};
+    ::getrlimit(resource, &setting);
+    setting.rlim_cur = static_cast<rlim_t>(value);
+    if (::setrlimit(resource, &setting) != 0) ::_exit(123);
+  };
+  limit(RLIMIT_NOFILE, confinement.OpenFileLimit);
+  limit(RLIMIT_FSIZE, confinement.FileSizeLimit);
+  limit(RLIMIT_AS, confinement.AddressSpaceLimit);
+  if (confinement.User != 0 && (::setgroups(0, nullptr) != 0 || ::setgid(confinement.User) != 0 ||
+                                ::setuid(confinement.User) != 0))
+    ::_exit(124);
+  ::alarm(confinement.TimeLimit);
+  std::vector<std::string> arguments = parameters;
+  std::string binary = ROSTER_BINARY;
+  std::vector<char*> argv = {binary.data()};
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  ::execv(binary.c_str(), argv.data());
+  ::_exit(122);
+}
+
+namespace {
+
+std::string TakeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  std::filesystem::remove(path);
+  return text.str();
+}
+
+int ExitCodeOf(int status) {
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace
+
 RunResult RunBinary(const BoardDirectory& board, const std::vector<std::string>& parameters,
                     const Confinement& confinement) {
   std::string outputPath = board.Path() + ".out";
   std::string errorsPath = board.Path() + ".err";
-  std::string gone = board.PathOf("gone");
-  pid_t child = ::fork();
-  if (child == 0) {
-    if (confinement.RemoveDirectory) {
-      if (::mkdir(gone.c_str(), 0755) != 0 || ::chdir(gone.c_str()) != 0 ||
-          ::rmdir(gone.c_str()) != 0)
-        ::_exit(120);
-    } else if (::chdir(board.Path().c_str()) != 0) {
-      ::_exit(120);
-    }
-    int out = confinement.Output == ScreenOutput::Full
-                  ? ::open("/dev/full", O_WRONLY)
-                  : ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int errors = ::open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int in = ::open("/dev/null", O_RDONLY);
-    if (out < 0 || errors < 0 || in < 0) ::_exit(121);
-    ::dup2(in, STDIN_FILENO);
-    ::dup2(out, STDOUT_FILENO);
-    ::dup2(errors, STDERR_FILENO);
-    for (int descriptor = 3; descriptor < 1024; ++descriptor) ::close(descriptor);
-    if (confinement.Output == ScreenOutput::Closed) ::close(STDOUT_FILENO);
-    auto limit = [](int resource, long value) {
-      if (value <= 0) return;
-      rlimit setting{};
-      ::getrlimit(resource, &setting);
-      setting.rlim_cur = static_cast<rlim_t>(value);
-      if (::setrlimit(resource, &setting) != 0) ::_exit(123);
-    };
-    limit(RLIMIT_NOFILE, confinement.OpenFileLimit);
-    limit(RLIMIT_FSIZE, confinement.FileSizeLimit);
-    limit(RLIMIT_AS, confinement.AddressSpaceLimit);
-    ::alarm(confinement.TimeLimit);
-    std::vector<std::string> arguments = parameters;
-    std::string binary = ROSTER_BINARY;
-    std::vector<char*> argv = {binary.data()};
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    ::execv(binary.c_str(), argv.data());
-    ::_exit(122);
-  }
+  int screen = confinement.Output == ScreenOutput::Full
+                   ? ::open("/dev/full", O_WRONLY | O_CLOEXEC)
+                   : ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int errors = ::open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  pid_t child = StartBinary(board, parameters, confinement, screen, errors);
+  if (screen >= 0) ::close(screen);
+  if (errors >= 0) ::close(errors);
   int status = 0;
   ::waitpid(child, &status, 0);
   RunResult result;
-  result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  auto slurp = [](const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    std::filesystem::remove(path);
-    return text.str();
-  };
-  result.Screen = slurp(outputPath);
-  result.Errors = slurp(errorsPath);
+  result.ExitCode = ExitCodeOf(status);
+  result.Screen = TakeFile(outputPath);
+  result.Errors = TakeFile(errorsPath);
+  return result;
+}
+
+BackgroundRun::BackgroundRun(const BoardDirectory& board,
+                             const std::vector<std::string>& parameters,
+                             const Confinement& confinement)
+    : errorsPath_(board.Path() + ".err") {
+  int pipeEnds[2] = {-1, -1};
+  if (::pipe2(pipeEnds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  int errors = ::open(errorsPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  process_ = StartBinary(board, parameters, confinement, pipeEnds[1], errors);
+  ::close(pipeEnds[1]);
+  if (errors >= 0) ::close(errors);
+  screen_ = pipeEnds[0];
+}
+
+BackgroundRun::~BackgroundRun() {
+  if (process_ > 0) {
+    ::kill(process_, SIGKILL);
+    ::waitpid(process_, nullptr, 0);
+  }
+  CloseScreen();
+  std::filesystem::remove(errorsPath_);
+}
+
+bool BackgroundRun::ReadUntil(const std::string& text) {
+  char buffer[4096];
+  while (screenText_.find(text) == std::string::npos) {
+    if (screen_ < 0) return false;
+    ssize_t got = ::read(screen_, buffer, sizeof buffer);
+    if (got <= 0) return false;
+    screenText_.append(buffer, static_cast<std::size_t>(got));
+  }
+  return true;
+}
+
+void BackgroundRun::CloseScreen() {
+  if (screen_ >= 0) ::close(screen_);
+  screen_ = -1;
+}
+
+int BackgroundRun::Kill(int signal) {
+  if (process_ <= 0) return -1;
+  ::kill(process_, signal);
+  if (signal == SIGSTOP || signal == SIGCONT) return 0;
+  RunResult result = Finish();
+  return result.ExitCode;
+}
+
+RunResult BackgroundRun::Finish() {
+  if (screen_ >= 0) ReadUntil(std::string(1, '\0'));  // everything, to the end
+  CloseScreen();
+  int status = 0;
+  if (process_ > 0) ::waitpid(process_, &status, 0);
+  process_ = -1;
+  RunResult result;
+  result.ExitCode = ExitCodeOf(status);
+  result.Screen = screenText_;
+  result.Errors = TakeFile(errorsPath_);
   return result;
 }
 
@@ -175,6 +258,22 @@ std::vector<std::string> DirectoryEntries(const std::string& path) {
     names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+std::string ReadSourceFile(const std::string& relative) {
+  std::ifstream in(std::string(ROSTER_SOURCE_DIR) + "/" + relative, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteSampleBoard(const BoardDirectory& board) {
+  board::WriteBoardFiles(board::ParseBoardTable(ReadSourceFile("examples/sample-board.txt")),
+                         board.Path());
+}
+
+void WriteGeneratedBoard(const BoardDirectory& board, int records) {
+  board::WriteBoardFiles(board::GenerateBoard(records, 1988, board::LocalToday()), board.Path());
 }
 
 std::string RecordBytes(const std::vector<lister::FileInfoRecord>& records) {

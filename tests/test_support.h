@@ -3,6 +3,8 @@
 // whose sort failed.
 #pragma once
 
+#include <sys/types.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -68,6 +70,9 @@ struct Confinement {
   long FileSizeLimit = 0;        // bytes (RLIMIT_FSIZE); 0: unchanged
   long AddressSpaceLimit = 0;    // bytes (RLIMIT_AS); 0: unchanged
   ScreenOutput Output = ScreenOutput::File;
+  bool NonBlockingOutput = false;  // standard output set not to wait (O_NONBLOCK)
+  const char* Terminal = nullptr;  // TERM for the run; nullptr: as the tests have it
+  unsigned User = 0;               // run as this user and group (root only); 0: as the tests
 };
 
 // Runs build/roster in the directory with standard input from /dev/null, standard output to a
@@ -75,6 +80,40 @@ struct Confinement {
 // no other descriptor inherited, so that descriptor numbers start at 3 for certain.
 RunResult RunBinary(const BoardDirectory& directory, const std::vector<std::string>& parameters,
                     const Confinement& confinement = {});
+
+// Starts build/roster in the directory with standard output and standard error on these
+// descriptors, set up as RunBinary says; returns the child's process id.
+pid_t StartBinary(const BoardDirectory& board, const std::vector<std::string>& parameters,
+                  const Confinement& confinement, int screen, int errors);
+
+// A run of the real binary that goes on while the test does other things. Its standard output is
+// a pipe that the test reads when it asks (a run whose pipe is full waits); standard error goes to
+// a file. A run still going when the object goes is killed.
+class BackgroundRun {
+ public:
+  BackgroundRun(const BoardDirectory& board, const std::vector<std::string>& parameters,
+                const Confinement& confinement = {});
+  ~BackgroundRun();
+  BackgroundRun(const BackgroundRun&) = delete;
+  BackgroundRun& operator=(const BackgroundRun&) = delete;
+
+  // Reads the screen until the text has come; false when the run ended (or its screen was closed)
+  // first.
+  bool ReadUntil(const std::string& text);
+  // The reader goes away: the run's next screen write meets a pipe that no one reads.
+  void CloseScreen();
+  // Sends the signal; for SIGSTOP and SIGCONT returns 0 at once, else waits for the end and
+  // returns the exit code (128 + the signal for a run that it ended).
+  int Kill(int signal);
+  // Reads the rest of the screen and waits for the end.
+  RunResult Finish();
+
+ private:
+  pid_t process_ = -1;
+  int screen_ = -1;
+  std::string screenText_;
+  std::string errorsPath_;
+};
 
 // Runs the program in this process, in the directory, with the console (and standard error)
 // captured in plain-line mode. Restores the working directory afterwards.
@@ -99,6 +138,13 @@ class FullFileSystem {
 
 // The names in the directory, sorted (without "." and "..").
 std::vector<std::string> DirectoryEntries(const std::string& path);
+
+// A file of the source tree, by its path from the tree's top.
+std::string ReadSourceFile(const std::string& relative);
+// The bundled sample board (examples/sample-board.txt): six areas, forty files.
+void WriteSampleBoard(const BoardDirectory& board);
+// A generated board of that many records, dated around today.
+void WriteGeneratedBoard(const BoardDirectory& board, int records);
 
 std::string RecordBytes(const std::vector<lister::FileInfoRecord>& records);
 std::string ConfigBytes(const lister::BoardConfig& config);

@@ -105,7 +105,8 @@ void LockBoardDirectory() {
   CheckIo(DriverSegment, 0x0018);
 }
 
-// Each list is written under a temporary name beside its own, published only when the run ends well.
+// Each list is written under a temporary name beside its own, published only when the run ends
+// well.
 void CreateLists() {
   for (int i = FirstList; i <= ListCount; ++i) {
     platform::CreateOutputFile(ListFiles[i], platform::BoardDirectory, ListFileNames[i]);

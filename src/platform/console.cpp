@@ -60,9 +60,8 @@ void WaitUntilWritable(int descriptor) {
 int WriteAllTo(int descriptor, std::string_view bytes, FaultOutcome& fault, bool actOnStops) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t put = SystemAnswer(fault, [&] {
-      return ::write(descriptor, bytes.data() + done, bytes.size() - done);
-    });
+    ssize_t put = SystemAnswer(
+        fault, [&] { return ::write(descriptor, bytes.data() + done, bytes.size() - done); });
     if (put < 0) {
       if (errno == EINTR) {
         if (actOnStops && QuietStopPending()) ActOnQuietStop();

@@ -66,7 +66,7 @@ class ScopedConsoleClock {
 // end and ends the run with exit code 255. SIGTERM, SIGHUP and SIGQUIT end the run at the next
 // check without a word on the screen, with exit code 128 plus the signal's number. Either way the
 // run ends through ExitRunOnSignal, so the caller can say so on standard error.
-void RaiseBreak();               // as Ctrl-C does; for tests
+void RaiseBreak();                 // as Ctrl-C does; for tests
 void RaiseStopSignal(int signal);  // as the signal handlers do; for tests
 bool BreakPending();               // a stop of any kind is pending
 // Acts on a pending stop; does nothing when none is. For loops that write nothing to the screen

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/console.h"
+
 namespace platform {
 namespace {
 
@@ -48,11 +50,17 @@ FaultOutcome ConsultFault(FaultOperation operation, const std::string& fileName)
     if (armed.Seen != fault.Occurrence && !(fault.Repeat && armed.Seen > fault.Occurrence))
       continue;
     FaultOutcome outcome;
-    if (fault.Effect == FaultEffect::Failure) {
-      outcome.Fails = true;
-      outcome.Error = fault.Error;
-    } else {
-      outcome.MovesNothing = IsTransfer(operation);
+    switch (fault.Effect) {
+      case FaultEffect::Failure:
+        outcome.Fails = true;
+        outcome.Error = fault.Error;
+        break;
+      case FaultEffect::NothingMoved:
+        outcome.MovesNothing = IsTransfer(operation);
+        break;
+      case FaultEffect::Stop:
+        RaiseStopSignal(fault.Signal);
+        break;
     }
     return outcome;
   }

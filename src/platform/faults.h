@@ -29,6 +29,8 @@ enum class FaultEffect {
   Failure,       // the operation fails with Error, as its system call would; nothing is moved
   NothingMoved,  // a transfer (Read, Write, Console) moves no bytes and reports no error: a read
                  // meets the end of the file, a write is not taken. Other operations go ahead.
+  Stop,          // the operation goes ahead, and the stop signal Signal (SIGTERM, ...) arrives
+                 // while it runs, as the signal handler would record it
 };
 
 struct Fault {
@@ -37,6 +39,7 @@ struct Fault {
   int Occurrence = 1;      // fire on the Nth matching operation, counted from 1
   FaultEffect Effect = FaultEffect::Failure;
   int Error = 0;        // for Failure: the errno (EIO, ENOSPC, ...)
+  int Signal = 0;       // for Stop: the signal
   bool Repeat = false;  // keep firing on every matching operation from the Nth on
 };
 

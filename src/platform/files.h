@@ -1,8 +1,8 @@
 // Record files and text files in the current directory, and the search for a name in any letter
 // case. Each operation leaves its failure behind as the pending I/O result (io_result.h). While a
 // result is pending, every file operation does nothing but these: closing a record file or a text
-// file being read, and erasing a file, still act (a failed sort closes and erases its work file with
-// its failure pending). A text file being written is then neither written out nor closed.
+// file being read, and erasing a file, still act (a failed sort closes and erases its work file
+// with its failure pending). A text file being written is then neither written out nor closed.
 #pragma once
 
 #include <sys/stat.h>

@@ -18,7 +18,6 @@
 #include <cstdlib>
 #include <new>
 
-
 #if defined(__SANITIZE_ADDRESS__)
 #define ROSTER_ADDRESS_SANITIZER 1
 #elif defined(__has_feature)

@@ -37,12 +37,13 @@ struct Directory {
   std::string Label;  // what reports put before a name: "" for the board directory, else "path/"
   dev_t Device = 0;
   ino_t Inode = 0;
+  bool Cleared = false;  // what a killed run left here has been removed
 };
 
 enum class Placement {
-  Staged,        // written under its temporary name only
-  Exchanged,     // under its final name; the old file stands under the temporary name
-  Placed,        // under its final name, where no file stood before
+  Staged,         // written under its temporary name only
+  Exchanged,      // under its final name; the old file stands under the temporary name
+  Placed,         // under its final name, where no file stood before
   PlacedForGood,  // under its final name by a plain rename, which cannot be taken back
   TakenBack       // was placed where no file stood before, and is removed again
 };
@@ -70,7 +71,8 @@ std::string RandomPart() {
   if (state == 0) {
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    state = static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(now.tv_sec) << 20) ^
+    state = static_cast<std::uint64_t>(now.tv_nsec) ^
+            (static_cast<std::uint64_t>(now.tv_sec) << 20) ^
             (static_cast<std::uint64_t>(::getpid()) << 40);
   }
   state += 0x9E3779B97F4A7C15ull;
@@ -147,7 +149,8 @@ bool OpenDirectory(Directory& directory, const std::string& path, std::string_vi
   directory.Descriptor = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (directory.Descriptor < 0) {
     const int error = errno;
-    const int failure = error == ENOENT ? FailurePathNotFound : FailureForErrno(error, IoContext::Open);
+    const int failure =
+        error == ENOENT ? FailurePathNotFound : FailureForErrno(error, IoContext::Open);
     SetIoFailure(failure, "open " + std::string(what), error);
     return false;
   }
@@ -212,7 +215,8 @@ void TakeOver(int descriptor, const Predecessor& old) {
     return;
   }
   struct stat status {};
-  if (::fstat(descriptor, &status) == 0 && (status.st_uid != old.Owner || status.st_gid != old.Group))
+  if (::fstat(descriptor, &status) == 0 &&
+      (status.st_uid != old.Owner || status.st_gid != old.Group))
     if (::fchown(descriptor, old.Owner, old.Group) != 0) {
       // Refused unless the process may set them: the file stays the run's own.
     }
@@ -305,8 +309,7 @@ void LockBoardDirectory() {
   Directory board;
   if (!OpenDirectory(board, ".", "the board directory")) return;
   directories.push_back(board);
-  if (!TakeLock(board, "the board directory")) return;
-  RemoveLeftovers(board);
+  TakeLock(board, "the board directory");
 }
 
 int OpenOutputDirectory(std::string_view path) {
@@ -325,19 +328,23 @@ int OpenOutputDirectory(std::string_view path) {
   }
   directories.push_back(opened);
   if (!TakeLock(opened, shown)) return -1;
-  RemoveLeftovers(opened);
   return static_cast<int>(directories.size() - 1);
 }
 
 void CreateOutputFile(TextFileOut& file, int directoryNumber, std::string_view name) {
   if (IoResultPending()) return;
   if (directoryNumber < 0 || directoryNumber >= static_cast<int>(directories.size())) {
-    SetIoFailure(FailureFileNotOpen, "create " + std::string(name), 0,
-                 "its directory is not open");
+    SetIoFailure(FailureFileNotOpen, "create " + std::string(name), 0, "its directory is not open");
     return;
   }
-  const Directory& directory = directories[static_cast<std::size_t>(directoryNumber)];
+  Directory& directory = directories[static_cast<std::size_t>(directoryNumber)];
   const std::string shown = Shown(directory, name);
+  // The first file of the run here: what a killed run left goes first (the board's own files are
+  // open by now, so a leftover name that leads to one of them is known and kept).
+  if (!directory.Cleared) {
+    RemoveLeftovers(directory);
+    directory.Cleared = true;
+  }
   Predecessor old;
   if (!CheckReplaceable(directory, name, old)) return;
 
@@ -369,11 +376,12 @@ void CreateOutputFile(TextFileOut& file, int directoryNumber, std::string_view n
 
 void PublishOutputFiles() {
   if (IoResultPending()) return;
-  // Every final name is checked again before the first rename: nothing is replaced unless all can be.
+  // Every final name is checked again before the first rename: nothing is replaced unless all can
+  // be.
   for (const OutputFile& output : outputs) {
     Predecessor old;
-    if (!CheckReplaceable(directories[static_cast<std::size_t>(output.DirectoryNumber)], output.Name,
-                          old)) {
+    if (!CheckReplaceable(directories[static_cast<std::size_t>(output.DirectoryNumber)],
+                          output.Name, old)) {
       RemoveTemporaries();
       return;
     }
@@ -410,7 +418,8 @@ void PublishOutputFiles() {
   }
   for (OutputFile& output : outputs) {
     if (output.State != Placement::Exchanged) continue;
-    // The old file, now under the temporary name; a name that lost the race is left for the next run.
+    // The old file, now under the temporary name; a name that lost the race is left for the next
+    // run.
     const int at = directories[static_cast<std::size_t>(output.DirectoryNumber)].Descriptor;
     ::unlinkat(at, output.TemporaryName.c_str(), 0);
   }

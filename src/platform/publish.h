@@ -22,17 +22,18 @@ constexpr int BoardDirectory = 0;
 
 // Opens the board directory and takes its lock, held until EndPublication (the kernel drops it
 // when the process ends, however it ends, so it is never stale). A second run while one holds it
-// fails with 005 at once. Then removes the temporary files that a killed run left there.
+// fails with 005 at once.
 void LockBoardDirectory();
 
 // Opens another directory to publish into, named relative to the board directory (empty: the
-// board directory itself), takes its lock and removes what a killed run left there. Returns its
+// board directory itself) and takes its lock. Returns its
 // number for CreateOutputFile, or -1 with the result set: 3 when it does not exist, 5 when it is
 // not a directory or cannot be read.
 int OpenOutputDirectory(std::string_view path);
 
 // Creates the temporary file for the final name in the directory and gives it to file (which
-// then syncs it when it is closed). The final name is checked first, as the rename will need it:
+// then syncs it when it is closed). The first one in a directory removes first the temporary files
+// that a killed run left there. The final name is checked first, as the rename will need it:
 // a directory of that name, or a file that the user may not write (read-only, immutable), or any
 // other kind of file but a regular file or a link, fails with 005; so does a directory where no
 // new file can be made. The file gets the permission bits of the file it replaces (the default
