@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cerrno>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -30,17 +31,19 @@ constexpr std::int32_t Budgets[8] = {0, 0, 0, 0, 3092, 6000, 20000, 120000};  //
 constexpr std::uint8_t UpperCaseHostFiles = 0x08;                             // header byte 0
 constexpr std::uint8_t StaleWorkFile = 0x10;                                  // header byte 0
 
-// Header byte 1, bits 0 to 2: the operation of the armed fault (7: none); bits 3 to 5 the file.
-constexpr std::uint8_t NoFault = 7;
+// Header byte 1, bits 0 to 3: the operation of the armed fault (from NoFault on: none); bits 4 to
+// 6 the file.
+constexpr std::uint8_t NoFault = 9;
 constexpr const char* FaultFiles[8] = {"",           "fileinfo.dat", "configwc.bbs",
                                        "ROSTER.CFG", "monthly.lst",  "all.lst",
                                        "since.lst",  "SOWRK.$$$"};
-// Header byte 2, bits 0 to 3: the occurrence less one; bits 4 and 5: the effect (1 and 2:
-// NothingMoved, 0 and 3: Failure); bit 6: repeat. Header byte 3: the errno of a Failure, from this
-// table, which reaches every failure number of the errno table in files.cpp (EINVAL stands for
-// any other errno).
+// Header byte 2, bits 0 to 3: the occurrence less one; bits 4 and 5: the effect (1: NothingMoved,
+// 2: Stop, 0 and 3: Failure); bit 6: repeat. Header byte 3: the errno of a Failure, from this
+// table, which reaches every failure number of the errno table in io_result.cpp (EINVAL stands
+// for any other errno); for a Stop, the signal from StopSignals.
 constexpr int FaultErrors[12] = {ENOENT, ENOTDIR, EMFILE, EACCES, ENOSPC,    EBADF,
                                  EROFS,  ENXIO,   EIO,    EPIPE,  EHWPOISON, EINVAL};
+constexpr int StopSignals[4] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr std::uint8_t RepeatFault = 0x40;
 
 struct FuzzRun {
@@ -66,17 +69,19 @@ inline FuzzRun DecodeFuzzInput(std::string_view input) {
   run.Budget = Budgets[header[0] & 7];
   run.UpperCase = (header[0] & UpperCaseHostFiles) != 0;
   run.StaleWork = (header[0] & StaleWorkFile) != 0;
-  int operation = header[1] & 7;
-  if (operation != NoFault) {
+  int operation = header[1] & 15;
+  if (operation < NoFault) {
     platform::Fault fault;
     fault.Operation = static_cast<platform::FaultOperation>(operation);
-    fault.FileName = FaultFiles[(header[1] >> 3) & 7];
+    fault.FileName = FaultFiles[(header[1] >> 4) & 7];
     fault.Occurrence = 1 + (header[2] & 15);
     int effect = (header[2] >> 4) & 3;
-    fault.Effect = effect == 1 || effect == 2 ? platform::FaultEffect::NothingMoved
-                                              : platform::FaultEffect::Failure;
+    fault.Effect = effect == 1   ? platform::FaultEffect::NothingMoved
+                   : effect == 2 ? platform::FaultEffect::Stop
+                                 : platform::FaultEffect::Failure;
     fault.Repeat = (header[2] & RepeatFault) != 0;
     fault.Error = FaultErrors[header[3] % 12];
+    fault.Signal = StopSignals[header[3] % 4];
     run.Fault = fault;
   }
 
@@ -116,12 +121,17 @@ inline std::string EncodeFuzzInput(const FuzzRun& run) {
     std::uint8_t file = 0;
     for (std::uint8_t i = 0; i < 8; ++i)
       if (fault.FileName == FaultFiles[i]) file = i;
-    header[1] = static_cast<std::uint8_t>(static_cast<int>(fault.Operation) | (file << 3));
-    int effect = fault.Effect == platform::FaultEffect::NothingMoved ? 1 : 0;
+    header[1] = static_cast<std::uint8_t>(static_cast<int>(fault.Operation) | (file << 4));
+    int effect = fault.Effect == platform::FaultEffect::NothingMoved ? 1
+                 : fault.Effect == platform::FaultEffect::Stop       ? 2
+                                                                     : 0;
     header[2] = static_cast<std::uint8_t>(((fault.Occurrence - 1) & 15) | (effect << 4) |
                                           (fault.Repeat ? RepeatFault : 0));
     for (std::uint8_t i = 0; i < 12; ++i)
       if (FaultErrors[i] == fault.Error) header[3] = i;
+    if (fault.Effect == platform::FaultEffect::Stop)
+      for (std::uint8_t i = 0; i < 4; ++i)
+        if (StopSignals[i] == fault.Signal) header[3] = i;
   }
   std::string input(reinterpret_cast<const char*>(header), HeaderSize);
   input += run.FileInfo;

@@ -2,6 +2,7 @@
 // with the sample-board tool (the bundled sample board and generated ones), with option files,
 // parameters, small memory budgets that make the sort spill, damaged host files and armed faults.
 // Usage: roster-fuzz-seeds SAMPLE-BOARD-TABLE DIR
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -118,6 +119,17 @@ int main(int argc, char** argv) {
     run = RunOf(board::GenerateBoard(10, 7, FuzzToday));
     run.Fault = FaultOn(FaultOperation::Open, "configwc.bbs", 1, FaultEffect::Failure, ENXIO);
     write("fault-device", run);
+
+    run = RunOf(board::GenerateBoard(40, 8, FuzzToday));
+    run.Parameters = {"/N:01/01/90"};
+    run.Fault = FaultOn(FaultOperation::Rename, "monthly.lst", 1, FaultEffect::Failure, EIO);
+    write("fault-publication", run);
+
+    run = RunOf(board::GenerateBoard(200, 9, FuzzToday));
+    run.Budget = 6000;
+    run.Fault = FaultOn(FaultOperation::Read, "SOWRK.$$$", 2, FaultEffect::Stop, 0);
+    run.Fault->Signal = SIGTERM;
+    write("stop-in-the-sort", run);
 
     std::cout << "roster-fuzz-seeds: wrote " << written << " seeds to " << directory << "\n";
     return 0;

@@ -1,9 +1,11 @@
 // The fuzz target: one whole run of the program, in-process, in a temporary board directory made
 // once per process (entered for the run only, so that libFuzzer's relative paths keep working),
 // on a board, an option file, parameters and a fault taken from the input (the
-// layout is in fuzz_input.h). Besides the sanitizers it checks what every run must keep to: a
-// known exit code, the host files byte for byte as they were, the report of a failure with its
-// number, finished lists after a complete run, and the memory budget given back.
+// layout is in fuzz_input.h), with lists of an earlier run already there. Besides the sanitizers it
+// checks what every run must keep to: a known exit code, the host files byte for byte as they were,
+// the report of a failure with its number on the screen and on standard error, finished lists
+// after a complete run, the earlier lists byte for byte and no new entry after any other end, and
+// the memory budget given back.
 #include <unistd.h>
 
 #include <cstdio>
@@ -22,6 +24,7 @@
 #include "platform/console.h"
 #include "platform/faults.h"
 #include "platform/memory.h"
+#include "platform/publish.h"
 
 namespace {
 
@@ -62,9 +65,22 @@ std::optional<std::string> ReadFile(const std::string& name) {
 }
 
 const std::set<int>& KnownExitCodes() {
-  static const std::set<int> codes = {0,   1,   2,   3,   4,   5,   99,  100, 101,
-                                      103, 150, 152, 160, 161, 162, 203, 255};
+  static const std::set<int> codes = {0,   1,   2,   3,   4,   5,   99,  100, 101, 103,
+                                      129, 131, 143, 150, 152, 160, 161, 162, 203, 255};
   return codes;
+}
+
+// The exit codes of a run that a stop ended: Ctrl-C, and 128 plus SIGHUP, SIGQUIT or SIGTERM.
+bool StoppedBySignal(int exitCode) {
+  return exitCode == 255 || exitCode == 129 || exitCode == 131 || exitCode == 143;
+}
+
+std::set<std::string> DirectoryEntries() {
+  std::set<std::string> names;
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(".", ignored))
+    names.insert(entry.path().filename().string());
+  return names;
 }
 
 const char* const ClosingBlock =
@@ -105,6 +121,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (run.BoardConfig) WriteFile(configName, *run.BoardConfig);
   if (run.OptionFile) WriteFile(run.UpperCase ? "roster.cfg" : "ROSTER.CFG", *run.OptionFile);
   if (run.StaleWork) WriteFile("SOWRK.$$$", "left by an earlier run");
+  // Lists of an earlier run: a run that does not end well leaves them as they are.
+  const char* const lists[] = {"since.lst", "monthly.lst", "all.lst"};
+  for (const char* list : lists) WriteFile(list, std::string("an earlier ") + list + "\r\n");
+  const std::set<std::string> entriesBefore = DirectoryEntries();
 
   const std::int32_t budget = run.Budget != 0 ? run.Budget : platform::DefaultMemoryBudget;
   platform::ScopedMemoryBudget memory(budget);
@@ -115,6 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool consoleFault = run.Fault && run.Fault->Operation == platform::FaultOperation::Console;
   fault.reset();
   const std::string screen = platform::ConsoleCapture();
+  const std::string errors = platform::StandardErrorCapture();
 
   if (KnownExitCodes().count(exitCode) == 0) Broken("unknown exit code", exitCode, screen);
   if (ReadFile(fileInfoName) != run.FileInfo) Broken("fileinfo.dat changed", exitCode, screen);
@@ -134,11 +155,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Broken("the work file was left behind", 0, screen);
     } else if (exitCode == lister::SortFailedExitCode) {
       if (screen.find("\nSort failed: ") == std::string::npos) Broken("no reason", 99, screen);
-    } else if (exitCode != 1) {
+      if (errors.find("roster: sort failed: ") != 0)
+        Broken("no line on standard error", 99, screen);
+    } else if (exitCode != 1 && !StoppedBySignal(exitCode)) {
       char report[32];
       std::snprintf(report, sizeof report, "Runtime error %03d at ", exitCode);
       if (screen.find(report) == std::string::npos) Broken("no report", exitCode, screen);
+      if (errors.find(std::string("(") + report) == std::string::npos)
+        Broken("no report on standard error", exitCode, screen);
     }
+  }
+  if (StoppedBySignal(exitCode) && errors.find("roster: interrupted by SIG") != 0)
+    Broken("no line on standard error for the stop", exitCode, screen);
+  if (exitCode != 0) {
+    for (const char* list : lists)
+      if (ReadFile(list) != std::string("an earlier ") + list + "\r\n")
+        Broken("a failed run changed a list", exitCode, screen);
+    // Nothing new: a stale work file may have gone, nothing may have come.
+    for (const std::string& entry : DirectoryEntries())
+      if (entriesBefore.count(entry) == 0) Broken("a failed run left a file", exitCode, entry);
+  } else {
+    for (const std::string& entry : DirectoryEntries())
+      if (platform::IsTemporaryName(entry)) Broken("a temporary file was left", 0, entry);
   }
   std::filesystem::current_path(startDirectory);
   return 0;
