@@ -1,5 +1,7 @@
 // roster-floor: the least that a run of roster has to do with the disk, as one process: copies a
-// file (64 KB at a time) and writes files of given sizes (64 KB buffers), nothing else.
+// file (64 KB at a time), writes files of given sizes (64 KB buffers) and syncs each of them to
+// disk, then syncs their directory once (as a run does before it publishes its lists), nothing
+// else.
 //
 //   roster-floor SOURCE COPY [OUTPUT BYTES]...
 #include <fcntl.h>
@@ -46,7 +48,14 @@ bool Fill(const char* to, long long bytes) {
     if (!WriteAll(out, buffer.data(), chunk)) return false;
     bytes -= static_cast<long long>(chunk);
   }
-  return ::close(out) == 0;
+  return ::fsync(out) == 0 && ::close(out) == 0;
+}
+
+// Syncs the directory of the files written (the current one).
+bool SyncDirectory() {
+  int directory = ::open(".", O_RDONLY | O_DIRECTORY);
+  if (directory < 0) return false;
+  return ::fsync(directory) == 0 && ::close(directory) == 0;
 }
 
 }  // namespace
@@ -65,6 +74,10 @@ int main(int argc, char** argv) {
       std::perror("roster-floor: write");
       return 1;
     }
+  }
+  if (argc > 3 && !SyncDirectory()) {
+    std::perror("roster-floor: sync");
+    return 1;
   }
   return 0;
 }
