@@ -303,6 +303,15 @@ TEST(PublicationTest, EveryFailureLeavesTheListsOfTheRunBeforeByteForByte) {
                      binary({.User = 65534}), 5,
                      "cannot replace monthly.lst: Permission denied (Runtime error 005 at "
                      "0001:0040)"});
+    cases.push_back({"a board directory where no new file can be made",
+                     [](const BoardDirectory& board) {
+                       ASSERT_EQ(::chmod(board.Path().c_str(), 0755), 0);
+                       for (const std::string& name : DirectoryEntries(board.Path()))
+                         ASSERT_EQ(::chmod(board.PathOf(name).c_str(), 0666), 0);
+                     },
+                     binary({.User = 65534}), 5,
+                     "cannot create since.lst: Permission denied (Runtime error 005 at "
+                     "0001:0040)"});
   } else {
     cases.push_back({"a read-only list",
                      [](const BoardDirectory& board) {
