@@ -3,9 +3,11 @@
 // on a board, an option file, parameters and a fault taken from the input (the
 // layout is in fuzz_input.h). Besides the sanitizers it checks what every run must keep to: a
 // known exit code, the host files byte for byte as they were, the report of a failure with its
-// number, finished lists after a complete run, and the memory budget given back.
+// number, finished lists after a complete run, no list at all after a request for help or the
+// version, and the memory budget given back.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +20,7 @@
 
 #include "fuzz_input.h"
 #include "lister/driver.h"
+#include "lister/help.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/faults.h"
@@ -123,8 +126,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (platform::LargestFreeBlock() != budget)
     Broken("the sort's memory was not given back", exitCode, screen);
 
+  const bool asksForHelpOrVersion = std::any_of(
+      run.Parameters.begin(), run.Parameters.end(),
+      [](const std::string& parameter) { return lister::AsksForHelpOrVersion(parameter); });
   if (!consoleFault) {
-    if (exitCode == 0) {
+    if (asksForHelpOrVersion) {
+      if (exitCode != 0 || screen.empty()) Broken("help or version not answered", exitCode, screen);
+      for (const char* list : {"since.lst", "monthly.lst", "all.lst"})
+        if (std::filesystem::exists(list)) Broken("a list made for help or version", 0, screen);
+    } else if (exitCode == 0) {
       if (screen.find("\nFinished!\n") == std::string::npos) Broken("no Finished!", 0, screen);
       for (const char* list : {"monthly.lst", "all.lst"}) {
         std::optional<std::string> text = ReadFile(list);

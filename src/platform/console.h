@@ -30,6 +30,11 @@ const std::string& StandardErrorCapture();
 // failure to write it is ignored: there is nowhere left to say so.
 void ReportOnStandardError(std::string_view text);
 
+// Writes the text to standard output as it stands, with no screen work around it (no clearing, no
+// cursor, no line ends added): for a text that is read as a whole, such as the help text. A failed
+// write becomes the pending I/O result.
+void WriteStandardOutput(std::string_view text);
+
 void ClearScreen();
 // Places the cursor at column, row (from 1); a place outside 80 x 25 is ignored.
 void GotoXY(int column, int row);
@@ -66,7 +71,7 @@ class ScopedConsoleClock {
 // end and ends the run with exit code 255. SIGTERM, SIGHUP and SIGQUIT end the run at the next
 // check without a word on the screen, with exit code 128 plus the signal's number. Either way the
 // run ends through ExitRunOnSignal, so the caller can say so on standard error.
-void RaiseBreak();               // as Ctrl-C does; for tests
+void RaiseBreak();                 // as Ctrl-C does; for tests
 void RaiseStopSignal(int signal);  // as the signal handlers do; for tests
 bool BreakPending();               // a stop of any kind is pending
 // Acts on a pending stop; does nothing when none is. For loops that write nothing to the screen
