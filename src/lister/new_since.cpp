@@ -3,6 +3,7 @@
 #include "lister/new_since.h"
 
 #include <optional>
+#include <string>
 
 #include "lister/list_writer.h"
 #include "platform/short_string.h"
@@ -112,10 +113,11 @@ NewSinceSetting ReadNewSince(std::string_view parameter, const CivilDate& today)
   setting.Key = KeyOfDate(read->Date);
   const int year = read->Date.Year;
   if (read->FullYear && (year < FirstTwoDigitYear || year > LastTwoDigitYear)) {
-    setting.Warning = "warning: " + Quoted(parameter) +
-                      ": a year before 1969 or after 2068 cannot be given, as only its last two " +
-                      "digits are kept; the new-since date is " + Quoted(setting.Key) +
-                      ", which stands for " + std::string(WidenedKey(setting.Key).View());
+    setting.Warning =
+        "warning: " + Quoted(parameter) + ": a year before " + std::to_string(FirstTwoDigitYear) +
+        " or after " + std::to_string(LastTwoDigitYear) +
+        " cannot be given, as only its last two digits are kept; the new-since " + "date is " +
+        Quoted(setting.Key) + ", which stands for " + std::string(WidenedKey(setting.Key).View());
   }
   return setting;
 }
