@@ -4,10 +4,11 @@
 // layout is in fuzz_input.h), with lists of an earlier run already there. Besides the sanitizers it
 // checks what every run must keep to: a known exit code, the host files byte for byte as they were,
 // the report of a failure with its number on the screen and on standard error, finished lists
-// after a complete run, the earlier lists byte for byte and no new entry after any other end, and
-// the memory budget given back.
+// after a complete run, the earlier lists byte for byte and no new entry after any other end and
+// after a request for help or the version, and the memory budget given back.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +21,7 @@
 
 #include "fuzz_input.h"
 #include "lister/driver.h"
+#include "lister/help.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/faults.h"
@@ -144,8 +146,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (platform::LargestFreeBlock() != budget)
     Broken("the sort's memory was not given back", exitCode, screen);
 
+  const bool asksForHelpOrVersion = std::any_of(
+      run.Parameters.begin(), run.Parameters.end(),
+      [](const std::string& parameter) { return lister::AsksForHelpOrVersion(parameter); });
   if (!consoleFault) {
-    if (exitCode == 0) {
+    if (asksForHelpOrVersion) {
+      if (exitCode != 0 || screen.empty()) Broken("help or version not answered", exitCode, screen);
+    } else if (exitCode == 0) {
       if (screen.find("\nFinished!\n") == std::string::npos) Broken("no Finished!", 0, screen);
       for (const char* list : {"monthly.lst", "all.lst"}) {
         std::optional<std::string> text = ReadFile(list);
@@ -167,10 +174,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (StoppedBySignal(exitCode) && errors.find("roster: interrupted by SIG") != 0)
     Broken("no line on standard error for the stop", exitCode, screen);
-  if (exitCode != 0) {
+  if (exitCode != 0 || asksForHelpOrVersion) {
     for (const char* list : lists)
       if (ReadFile(list) != std::string("an earlier ") + list + "\r\n")
-        Broken("a failed run changed a list", exitCode, screen);
+        Broken("a run that made no lists changed one", exitCode, screen);
     // Nothing new: a stale work file may have gone, nothing may have come.
     for (const std::string& entry : DirectoryEntries())
       if (entriesBefore.count(entry) == 0) Broken("a failed run left a file", exitCode, entry);

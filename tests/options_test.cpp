@@ -1,10 +1,12 @@
-// The option rules: prefixes anywhere, values from the fourth character, the new-since date,
-// the usage text, and ROSTER.CFG read before the command line with every kind of line end.
+// The option rules: prefixes anywhere, values from the fourth character, the new-since date in
+// each of its forms and the warnings for other values, the usage text, and ROSTER.CFG read before
+// the command line with every kind of line end.
 #include "lister/options.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/process.h"
 #include "test_support.h"
@@ -43,6 +45,7 @@ TEST(ParseOptionTest, PrefixesAndValues) {
       {"/Q:nothing", "", "", "", "", ""},
       {"X:/no", "", "", "", "", ""},
   };
+  platform::StartConsoleCaptured(platform::ConsoleMode::PlainLines);  // for the /N: warnings
   for (const Case& c : cases) {
     ListOptions o = Parsed({c.parameter});
     EXPECT_EQ(o.NoListAreas.View(), c.noList) << c.parameter;
@@ -75,6 +78,109 @@ TEST(ParseOptionTest, UsageRequestShowsTheTextAndEndsWithCode1) {
   EXPECT_EQ(platform::ConsoleCapture(),
             "Usage: ROSTER10 [/X:A..Z]\n \n"
             "Where A..Z = File areas to exclude from the list.  No default.\n \n");
+}
+
+// What a /N: value draws on standard error.
+enum class Warned {
+  Nothing,
+  NoForm,        // no real date of an accepted form: the old rule's key, as it stands
+  OtherCentury,  // a year that its kept two digits give to the other century
+};
+
+std::string NoFormWarning(const std::string& parameter, const std::string& key) {
+  return "roster: warning: \"" + parameter +
+         "\" is not a real date in one of the forms MM/DD/YY, MM/DD/YYYY, YYYY-MM-DD or -DAYS "
+         "(1 to 4 digits); the new-since date is \"" +
+         key + "\", taken as it stands\n";
+}
+
+std::string CenturyWarning(const std::string& parameter, const std::string& key,
+                           const std::string& standsFor) {
+  return "roster: warning: \"" + parameter +
+         "\": a year before 1969 or after 2068 cannot be given, as only its last two digits are "
+         "kept; the new-since date is \"" +
+         key + "\", which stands for " + standsFor + "\n";
+}
+
+TEST(NewSinceTest, EachFormGivesItsKeyAndOtherValuesWarn) {
+  const platform::CalendarReading december22{2026, 12, 22};
+  struct Case {
+    platform::CalendarReading today;
+    std::string parameter;
+    std::string key;
+    Warned warned;
+    std::string standsFor;  // of a year warned for its century
+  } cases[] = {
+      // Days back from today: within the month, across a month's end, a year's end, a leap day.
+      {december22, "/N:-0", "26/12/22", Warned::Nothing, ""},
+      {december22, "/N:-1", "26/12/21", Warned::Nothing, ""},
+      {december22, "/n:-7", "26/12/15", Warned::Nothing, ""},
+      {december22, "/N:-22", "26/11/30", Warned::Nothing, ""},
+      {december22, "/N:-400", "25/11/17", Warned::Nothing, ""},
+      {december22, "/N:-9999", "99/08/07", Warned::Nothing, ""},
+      {{2025, 1, 15}, "/N:-400", "23/12/12", Warned::Nothing, ""},
+      {{2026, 1, 1}, "/N:-1", "25/12/31", Warned::Nothing, ""},
+      {{2024, 3, 1}, "/N:-1", "24/02/29", Warned::Nothing, ""},
+      {{2100, 3, 1}, "/N:-1", "00/02/28", Warned::OtherCentury, "2000/02/28"},
+      {{1970, 1, 5}, "/N:-0007", "69/12/29", Warned::Nothing, ""},
+      // Calendar dates in the three forms.
+      {december22, "/N:2026-12-01", "26/12/01", Warned::Nothing, ""},
+      {december22, "/N:2000-02-29", "00/02/29", Warned::Nothing, ""},
+      {december22, "/N:12/01/26", "26/12/01", Warned::Nothing, ""},
+      {december22, "/N:12/01/2026", "26/12/01", Warned::Nothing, ""},
+      {december22, "/N:02/29/00", "00/02/29", Warned::Nothing, ""},
+      {december22, "/N:01/01/1969", "69/01/01", Warned::Nothing, ""},
+      {december22, "/N:12/31/2068", "68/12/31", Warned::Nothing, ""},
+      // Four-digit years that two digits give to the other century.
+      {december22, "/N:01/01/1960", "60/01/01", Warned::OtherCentury, "2060/01/01"},
+      {december22, "/N:1968-12-31", "68/12/31", Warned::OtherCentury, "2068/12/31"},
+      {december22, "/N:01/01/2069", "69/01/01", Warned::OtherCentury, "1969/01/01"},
+      // No real date of an accepted form: the old rule, as it stands.
+      {december22, "/N:13/45/26", "26/13/45", Warned::NoForm, ""},
+      {december22, "/N:02/29/69", "69/02/29", Warned::NoForm, ""},
+      {december22, "/N:2026-13-45", "3-/2026-", Warned::NoForm, ""},
+      {december22, "/N:2026-02-29", "2-/2026-", Warned::NoForm, ""},
+      {december22, "/N:2026-12-1", "2-/2026-", Warned::NoForm, ""},
+      {december22, "/N:12/01/26 ", "26/12/01", Warned::NoForm, ""},
+      {december22, "/N:6/5/88", "/6/5/8", Warned::NoForm, ""},
+      {december22, "/N:-12345", "/-1234", Warned::NoForm, ""},
+      {december22, "/N:-", "/-", Warned::NoForm, ""},
+      {december22, "/N:-7d", "/-7d", Warned::NoForm, ""},
+      {december22, "/N:+7", "/+7", Warned::NoForm, ""},
+      {december22, "/N:", "/", Warned::NoForm, ""},
+      {december22, "x/N:-7", "/:-7", Warned::NoForm, ""},  // the value starts at character 4
+  };
+  for (const Case& c : cases) {
+    platform::ScopedCalendar calendar(c.today);
+    platform::StartConsoleCaptured(platform::ConsoleMode::PlainLines);
+    ListOptions o = Parsed({c.parameter});
+    EXPECT_EQ(o.NewSince.View(), c.key) << c.parameter;
+    std::string warning;
+    if (c.warned == Warned::NoForm) warning = NoFormWarning(c.parameter, c.key);
+    if (c.warned == Warned::OtherCentury) warning = CenturyWarning(c.parameter, c.key, c.standsFor);
+    EXPECT_EQ(platform::StandardErrorCapture(), warning) << c.parameter;
+  }
+}
+
+TEST(NewSinceTest, DaysBackAreShownAndBoundTheSinceList) {
+  BoardDirectory board;
+  std::vector<FileInfoRecord> records;
+  for (const char* uploaded : {"12/14/26", "12/15/26", "12/22/26"}) {
+    FileInfoRecord record = testing_support::WorkedExampleRecord();
+    record.FileName.Assign(std::string("F") + uploaded[3] + uploaded[4] + ".ZIP");
+    record.UploadDate.Assign(uploaded);
+    records.push_back(record);
+  }
+  board.WriteBoard(records, BoardConfig{});
+  platform::ScopedCalendar calendar({2026, 12, 22});
+  testing_support::RunResult run = RunInProcess(board, {"/N:-7"});
+  ASSERT_EQ(run.ExitCode, 0) << run.Screen;
+  EXPECT_NE(run.Screen.find("New Since: 26/12/15\n"), std::string::npos) << run.Screen;
+  EXPECT_EQ(run.Errors, "");
+  const std::string since = board.Read("since.lst");
+  EXPECT_EQ(since.find("F14.ZIP"), std::string::npos);
+  EXPECT_NE(since.find("F15.ZIP"), std::string::npos);
+  EXPECT_NE(since.find("F22.ZIP"), std::string::npos);
 }
 
 // Runs the program in a board without fileinfo.dat: it stops after showing the parameters, which

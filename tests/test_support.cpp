@@ -1,5 +1,5 @@
-// Temporary board directories, runs of the program, expected list texts and the check of a failed
-// sort for the tests.
+// Temporary board directories, runs of the program, a pseudo-terminal, expected list texts and the
+// check of a failed sort for the tests.
 #include "test_support.h"
 
 #include <fcntl.h>
@@ -249,6 +249,19 @@ void FullFileSystem::Fill() const {
 
 FullFileSystem::~FullFileSystem() {
   if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+}
+
+int OpenPseudoTerminal(std::string& slaveName) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  char name[128] = {};
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0 ||
+      ::ptsname_r(master, name, sizeof name) != 0) {
+    ADD_FAILURE() << "no pseudo-terminal: " << std::strerror(errno);
+    if (master >= 0) ::close(master);
+    return -1;
+  }
+  slaveName = name;
+  return master;
 }
 
 std::vector<std::string> DirectoryEntries(const std::string& path) {

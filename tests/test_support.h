@@ -1,6 +1,6 @@
 // Shared helpers of the tests: a temporary board directory, whole runs of the real binary or
-// in-process with the console captured, file contents as byte strings, and the check of a run
-// whose sort failed.
+// in-process with the console captured, a pseudo-terminal, file contents as byte strings, and the
+// check of a run whose sort failed.
 #pragma once
 
 #include <sys/types.h>
@@ -135,6 +135,11 @@ class FullFileSystem {
   std::string path_;
   bool mounted_ = false;
 };
+
+// A new pseudo-terminal: the descriptor of its master side, with the name of its terminal (the
+// slave side, for a child to open as its controlling terminal) in slaveName; -1, with a test
+// failure added, when none can be had.
+int OpenPseudoTerminal(std::string& slaveName);
 
 // The names in the directory, sorted (without "." and "..").
 std::vector<std::string> DirectoryEntries(const std::string& path);

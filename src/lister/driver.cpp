@@ -9,6 +9,7 @@
 
 #include "lister/clock_time.h"
 #include "lister/globals.h"
+#include "lister/help.h"
 #include "lister/list_writer.h"
 #include "lister/options.h"
 #include "lister/run_error.h"
@@ -198,6 +199,9 @@ const char* SortFailureReason(std::int16_t result) {
 }
 
 void Run() {
+  // A request for help or the version is answered before anything is read: no ROSTER.CFG, no
+  // lock, no file.
+  AnswerHelpOrVersion();
   std::string startTime = TimeOfDay();
   Options = ListOptions{};
   Options.NumberOfLines.Assign("2");

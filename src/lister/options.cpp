@@ -1,10 +1,13 @@
 // Options from ROSTER.CFG and the command line. A prefix counts wherever it occurs in the
-// parameter, and the value always starts at the parameter's fourth character.
+// parameter, and the value always starts at the parameter's fourth character. The forms of the
+// new-since date are in new_since.cpp.
 #include "lister/options.h"
 
 #include <string>
 
+#include "lister/new_since.h"
 #include "lister/run_error.h"
+#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -26,19 +29,12 @@ bool HasPrefix(std::string_view text, char capital) {
   return Occurs(std::string_view(prefix, 3), text) || Occurs(std::string_view(small, 3), text);
 }
 
-bool AllDigits(std::string_view text) {
-  for (char c : text)
-    if (c < '0' || c > '9') return false;
-  return !text.empty();
-}
-
-// MM/DD/YY becomes YY/MM/DD. When characters 10 to 13 are all digits (MM/DD/YYYY) the year is
-// taken from characters 12 and 13.
+// The new-since key of a /N: parameter; a value that is no good date is still used, and said so.
 std::string NewSinceKey(std::string_view s) {
-  std::string_view year = platform::PieceOf(s, 10, 2);
-  std::string_view longYear = platform::PieceOf(s, 10, 4);
-  if (longYear.size() == 4 && AllDigits(longYear)) year = platform::PieceOf(s, 12, 2);
-  return platform::JoinText(platform::JoinText(year, "/"), platform::PieceOf(s, 4, 5));
+  const platform::CalendarReading today = platform::ReadCalendar();
+  NewSinceSetting setting = ReadNewSince(s, CivilDate{today.Year, today.Month, today.Day});
+  if (!setting.Warning.empty()) platform::ReportOnStandardError(setting.Warning);
+  return setting.Key;
 }
 
 }  // namespace

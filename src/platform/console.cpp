@@ -181,6 +181,11 @@ void ReportOnStandardError(std::string_view text) {
   WriteAllTo(STDERR_FILENO, line, none, false);
 }
 
+void WriteStandardOutput(std::string_view text) {
+  mode->WriteHeld();
+  WriteToScreen(text);
+}
+
 void ClearScreen() { mode->ClearScreen(); }
 
 void GotoXY(int column, int row) {

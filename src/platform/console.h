@@ -30,6 +30,11 @@ const std::string& StandardErrorCapture();
 // failure to write it is ignored: there is nowhere left to say so.
 void ReportOnStandardError(std::string_view text);
 
+// Writes the text to standard output as it stands, with no screen work around it (no clearing, no
+// cursor, no line ends added): for a text that is read as a whole, such as the help text. A failed
+// write becomes the pending I/O result.
+void WriteStandardOutput(std::string_view text);
+
 void ClearScreen();
 // Places the cursor at column, row (from 1); a place outside 80 x 25 is ignored.
 void GotoXY(int column, int row);
