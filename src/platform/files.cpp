@@ -64,14 +64,27 @@ int OpenDescriptor(const std::string& name, int flags, FaultOutcome fault) {
 
 // Closes the descriptor; returns the errno of a close that failed (the descriptor is gone all
 // the same), else 0.
-int CloseDescriptor(int& descriptor, FaultOutcome fault = {}) {
+int CloseDescriptor(int& descriptor) {
   if (descriptor < 0) return 0;
   OpenDescriptors().erase(descriptor);
   const int closing = descriptor;
   descriptor = -1;
-  if (SystemAnswer(fault, [&] { return ::close(closing); }) == 0) return 0;
-  if (fault.Fails || errno != EINTR) return errno;
-  return 0;  // EINTR: on Linux the descriptor is closed
+  if (::close(closing) == 0 || errno == EINTR) return 0;  // after EINTR it is closed on Linux
+  return errno;
+}
+
+// Closes a file's descriptor; a close that fails is a failure like any other. An injected failure
+// leaves the file open (as a failed close always did); a real one leaves it closed all the same.
+// Returns false when the descriptor is still open.
+bool CloseChecked(int& descriptor, const std::string& name) {
+  FaultOutcome fault = ConsultFault(FaultOperation::Close, name);
+  if (fault.Fails) {
+    FailForErrno(fault.Error, IoContext::Write, "close", name);
+    return false;
+  }
+  const int error = CloseDescriptor(descriptor);
+  if (error != 0) FailForErrno(error, IoContext::Write, "close", name);
+  return true;
 }
 
 // The failure number of an open or create of name that failed with error. A socket cannot be
@@ -351,15 +364,7 @@ void CloseRecordFile(RecordFile& file) {
     SetIoFailure(FailureFileNotOpen, Action("close", file.Name), 0, "the file is not open");
     return;
   }
-  FaultOutcome fault = ConsultFault(FaultOperation::Close, file.Name);
-  // An injected failure leaves the file open, as a failed close of the old design did.
-  if (fault.Fails) {
-    FailForErrno(fault.Error, IoContext::Write, "close", file.Name);
-    return;
-  }
-  const int error = CloseDescriptor(file.Descriptor);
-  file.ReadAhead.clear();
-  if (error != 0) FailForErrno(error, IoContext::Write, "close", file.Name);
+  if (CloseChecked(file.Descriptor, file.Name)) file.ReadAhead.clear();
 }
 
 void EraseFile(std::string_view name) {
@@ -437,14 +442,7 @@ void CloseTextFile(TextFileOut& file) {
       return;
     }
   }
-  FaultOutcome fault = ConsultFault(FaultOperation::Close, file.Name);
-  // An injected failure leaves the file open, as a failed close of the old design did.
-  if (fault.Fails) {
-    FailForErrno(fault.Error, IoContext::Write, "close", file.Name);
-    return;
-  }
-  const int error = CloseDescriptor(file.Descriptor);
-  if (error != 0) FailForErrno(error, IoContext::Write, "close", file.Name);
+  CloseChecked(file.Descriptor, file.Name);
 }
 
 void OpenTextFile(TextFileIn& file, std::string_view name) {
@@ -509,9 +507,7 @@ void CloseTextFile(TextFileIn& file) {
     SetIoFailure(FailureFileNotOpen, Action("close", file.Name), 0, "the file is not open");
     return;
   }
-  const int error = CloseDescriptor(file.Descriptor);
-  file.Buffer.clear();
-  if (error != 0) FailForErrno(error, IoContext::Write, "close", file.Name);
+  if (CloseChecked(file.Descriptor, file.Name)) file.Buffer.clear();
 }
 
 void AbandonOpenFiles() {
