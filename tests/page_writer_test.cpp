@@ -26,21 +26,22 @@ namespace {
 using Records = std::vector<FileInfoRecord>;
 
 // One list's page as the run makes it: the list's records tallied while they are read in, then
-// sorted, then streamed out piece by piece. A record is the list's when WriteLists would write
-// it there: status 0, its area not excluded, its date key at or above the list's bound.
+// sorted, then streamed out piece by piece. A record is the list's when the run's rule says so
+// (ListsTaking, by which WriteLists writes it there), here with all.lst as the only list in use.
 struct PageRun {
   std::string NoListAreas = "";
-  std::string Bound = "";  // the list's lower date bound; "" for all.lst
+  std::string Bound = "";  // the list's lower date bound; "" as for all.lst
   bool ThreeLines = false;
   PageTop Top = {};
 };
 
 std::string WritePage(Records records, const BoardConfig& board, const PageRun& run) {
-  auto takes = [&run](const FileInfoRecord& record) {
-    return record.Status.Unsigned() == 0 &&
-           platform::FindText(record.Area.View(), run.NoListAreas) == 0 &&
-           KeyAtOrAbove(WidenedKey(DateKey(record.UploadDate.View()).View()),
-                        WidenedKey(run.Bound));
+  ListRule rule;
+  rule.NoListAreas = run.NoListAreas;
+  rule.FirstList = AllList;
+  rule.Bounds[AllList] = WidenedKey(run.Bound);
+  auto takes = [&rule](const FileInfoRecord& record) {
+    return ListsTaking(record, rule) == ListBit(AllList);
   };
   PageTally tally;
   for (const FileInfoRecord& record : records)
