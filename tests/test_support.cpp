@@ -3,6 +3,7 @@
 #include "test_support.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -108,6 +109,10 @@ RunResult RunBinary(const BoardDirectory& board, const std::vector<std::string>&
     limit(RLIMIT_NOFILE, confinement.OpenFileLimit);
     limit(RLIMIT_FSIZE, confinement.FileSizeLimit);
     limit(RLIMIT_AS, confinement.AddressSpaceLimit);
+    if (confinement.RunAsUser >= 0) {
+      const auto id = static_cast<uid_t>(confinement.RunAsUser);
+      if (::setgroups(0, nullptr) != 0 || ::setgid(id) != 0 || ::setuid(id) != 0) ::_exit(124);
+    }
     ::alarm(confinement.TimeLimit);
     std::vector<std::string> arguments = parameters;
     std::string binary = ROSTER_BINARY;
@@ -222,6 +227,13 @@ std::string ListClosing() {
   return CrLfLines({" ", "                    ======================================="});
 }
 
+board::BoardTable SampleBoard() {
+  std::ifstream in(std::string(ROSTER_SOURCE_DIR) + "/examples/sample-board.txt", std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return board::ParseBoardTable(text.str());
+}
+
 lister::FileInfoRecord WorkedExampleRecord() {
   return board::MakeRecord({.Area = "C",
                             .FileName = "LISTER.ZIP",
@@ -235,13 +247,20 @@ lister::FileInfoRecord WorkedExampleRecord() {
 }
 
 DirectorySnapshot TakeSnapshot(const BoardDirectory& directory) {
+  return TakeSnapshot(directory.Path());
+}
+
+DirectorySnapshot TakeSnapshot(const std::string& directory) {
   DirectorySnapshot snapshot;
-  for (const std::string& name : DirectoryEntries(directory.Path())) {
-    const std::string path = directory.PathOf(name);
+  for (const std::string& name : DirectoryEntries(directory)) {
+    const std::string path = directory + "/" + name;
     struct stat status {};
     if (::lstat(path.c_str(), &status) != 0) continue;
     if (S_ISREG(status.st_mode)) {
-      snapshot[name] = "file:" + directory.Read(name);
+      std::ifstream in(path, std::ios::binary);
+      std::ostringstream bytes;
+      bytes << in.rdbuf();
+      snapshot[name] = "file:" + bytes.str();
     } else if (S_ISLNK(status.st_mode)) {
       snapshot[name] = "link:" + std::filesystem::read_symlink(path).string();
     } else {

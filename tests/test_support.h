@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "board/board_table.h"
 #include "lister/board_files.h"
 
 namespace testing_support {
@@ -68,6 +69,7 @@ struct Confinement {
   long FileSizeLimit = 0;        // bytes (RLIMIT_FSIZE); 0: unchanged
   long AddressSpaceLimit = 0;    // bytes (RLIMIT_AS); 0: unchanged
   ScreenOutput Output = ScreenOutput::File;
+  int RunAsUser = -1;  // root only: the user (and group) of that number runs the program
 };
 
 // Runs build/roster in the directory with standard input from /dev/null, standard output to a
@@ -114,6 +116,9 @@ std::string MaskProcessingTime(const std::string& screen);
 std::string ListHeading(const std::string& heading, const std::string& phoneMessage);
 std::string ListClosing();
 
+// The bundled sample board (examples/sample-board.txt): six areas, forty files.
+board::BoardTable SampleBoard();
+
 // The entry of the lists' worked example: LISTER.ZIP in area C, uploaded 03/12/89 by Test Caller.
 lister::FileInfoRecord WorkedExampleRecord();
 
@@ -121,6 +126,7 @@ lister::FileInfoRecord WorkedExampleRecord();
 // link's target, "directory", "other"), to show that a run changed nothing there.
 using DirectorySnapshot = std::map<std::string, std::string>;
 DirectorySnapshot TakeSnapshot(const BoardDirectory& directory);
+DirectorySnapshot TakeSnapshot(const std::string& path);
 
 // A run whose sort failed: exit code 99, "Sort failed: " and the reason on a line of its own, no
 // run-time error report, no "Finished!", the reason on standard error, and the directory exactly
