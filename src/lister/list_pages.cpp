@@ -17,8 +17,10 @@ namespace {
 
 constexpr std::uint16_t PagesSegment = 0x0004;
 
-// The piece of a page being formed; kept between calls so that its room is reused.
+// The piece of a page being formed, and an entry's row; kept between calls so that their room is
+// reused.
 std::string Piece;
+std::string Row;
 
 void WritePiece(int list, std::uint16_t check) {
   platform::WriteTextBytes(Pages[list].File, Piece);
@@ -93,10 +95,16 @@ void StartPages() {
   }
 }
 
-void WritePageEntry(int list, const FileInfoRecord& record, bool threeLines) {
-  Piece.clear();
-  AppendPageEntry(Piece, Pages[list].Section, record, Board, threeLines);
-  WritePiece(list, 0x0021);
+void WritePageEntries(unsigned lists, const FileInfoRecord& record, bool threeLines) {
+  Row.clear();
+  AppendPageRow(Row, record, threeLines);
+  for (int i = FirstList; i <= ListCount; ++i) {
+    if ((lists & ListBit(i)) == 0) continue;
+    Piece.clear();
+    AppendSectionFor(Piece, Pages[i].Section, record.Area, Board, threeLines);
+    Piece.append(Row);
+    WritePiece(i, 0x0021);
+  }
 }
 
 void ClosePages() {

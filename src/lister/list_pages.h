@@ -23,8 +23,9 @@ void TallyForPages(const FileInfoRecord& record, unsigned lists);
 // and the index of areas with their counts.
 void StartPages();
 
-// The entry's row on the list's page, in a section of its area's.
-void WritePageEntry(int list, const FileInfoRecord& record, bool threeLines);
+// The entry's row on the page of each list that takes it (ListsTaking's bits), in a section of
+// its area's; the row is formed once for all of them.
+void WritePageEntries(unsigned lists, const FileInfoRecord& record, bool threeLines);
 
 // Writes each page's end, then closes it (synced, for publication).
 void ClosePages();

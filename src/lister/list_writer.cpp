@@ -116,10 +116,15 @@ ListRule RunListRule() {
 }
 
 unsigned ListsTaking(const FileInfoRecord& record, const ListRule& rule) {
+  return ListsTaking(record, DateKey(record.UploadDate.View()), rule);
+}
+
+unsigned ListsTaking(const FileInfoRecord& record, const ShortString<DateKeyCapacity>& dateKey,
+                     const ListRule& rule) {
   if (record.Status.Unsigned() != 0) return 0;
   // An excluded area is excluded from every list.
   if (platform::FindText(record.Area.View(), rule.NoListAreas) > 0) return 0;
-  const WidenedKey key(DateKey(record.UploadDate.View()).View());
+  const WidenedKey key(dateKey.View());
   unsigned lists = 0;
   for (int i = rule.FirstList; i <= ListCount; ++i)
     if (KeyAtOrAbove(key, rule.Bounds[i])) lists |= ListBit(i);
@@ -189,7 +194,7 @@ void WriteLists() {
     if (record.Status.Unsigned() != 0) continue;
     PasswordMark.Assign(record.PasswordFlag == 1 ? "****" : "    ");
     SinceDates[0] = DateKey(record.UploadDate.View());
-    const unsigned lists = ListsTaking(record, rule);
+    const unsigned lists = ListsTaking(record, SinceDates[0], rule);
     bool entryFormed = false;  // the entry's text is the same in every list that takes it
     for (int i = FirstList; i <= ListCount; ++i) {
       if ((lists & ListBit(i)) == 0) continue;
@@ -205,8 +210,8 @@ void WriteLists() {
         entryFormed = true;
       }
       WriteLines(i, entry, 0x0023);
-      if (pages) WritePageEntry(i, record, threeLines);
     }
+    if (pages && lists != 0) WritePageEntries(lists, record, threeLines);
   }
 }
 

@@ -53,6 +53,9 @@ ListRule RunListRule();
 // bound the record's date key, widened, is at or above. The lists and their pages are written
 // by it, and the pages' counts tallied by it, so the two always agree.
 unsigned ListsTaking(const FileInfoRecord& record, const ListRule& rule);
+// The same, for a caller that has the record's date key (DateKey of its UploadDate) at hand.
+unsigned ListsTaking(const FileInfoRecord& record, const ShortString<DateKeyCapacity>& dateKey,
+                     const ListRule& rule);
 
 constexpr unsigned ListBit(int list) { return 1u << list; }
 
