@@ -1,11 +1,12 @@
-// Whole runs of the real binary with /W: on the sample board: each page as headless Chromium shows
-// it against the list of the same name from the same run, tidy on every page, pages only with
-// /W:, a page directory that is missing or cannot be written (everything left as it was), and a
-// page name that is a link.
+// Whole runs with /W: on the sample board: each page as headless Chromium shows it against the
+// list of the same name from the same run, tidy on every page, pages only with /W:, a page
+// directory that is missing or cannot be written, failures while the pages are written (both
+// leaving lists and pages as they were), and a page name that is a link.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -15,6 +16,9 @@
 
 #include "board/board_table.h"
 #include "page_tools.h"
+#include "platform/faults.h"
+#include "platform/memory.h"
+#include "sort/sort_engine.h"
 #include "test_support.h"
 
 namespace {
@@ -227,6 +231,59 @@ TEST(PagesTest, APageDirectoryMissingOrNotWritableFailsAndLeavesListsAndPagesAsT
     ASSERT_GE(run.Screen.size(), report.size());
     EXPECT_EQ(run.Screen.substr(run.Screen.size() - report.size()), report);
     EXPECT_NE(run.Errors.find(failure), std::string::npos) << run.Errors;
+    EXPECT_TRUE(TakeSnapshot(board) == boardBefore) << "the board directory changed";
+    EXPECT_TRUE(TakeSnapshot(board.PathOf("www")) == pagesBefore) << "the pages changed";
+  }
+}
+
+TEST(PagesTest, AFailureWhileThePagesAreWrittenLeavesListsAndPagesAsTheyWere) {
+  using platform::FaultOperation;
+  // A budget so small that the sort reads its work file back while the pages are written.
+  platform::ScopedMemoryBudget memory(3092);
+  struct Case {
+    const char* Name;
+    platform::Fault Fault;  // Occurrence 0: the last work-file read of a good run
+    int ExitCode;
+    std::string Report;
+  } cases[] = {
+      {"a full disk under all.html",
+       {.Operation = FaultOperation::Write, .FileName = "www/all.html", .Error = ENOSPC},
+       101,
+       "Runtime error 101 at 0004:0031."},
+      {"a failed sync of monthly.html",
+       {.Operation = FaultOperation::Sync, .FileName = "www/monthly.html", .Error = EIO},
+       160,
+       "Runtime error 160 at 0004:0031."},
+      {"the rename of all.html",
+       {.Operation = FaultOperation::Rename, .FileName = "www/all.html", .Error = EIO},
+       160,
+       "Runtime error 160 at 0001:0076."},
+      {"a work-file read while the rows are written",
+       {.Operation = FaultOperation::Read,
+        .FileName = "SOWRK.$$$",
+        .Occurrence = 0,
+        .Effect = platform::FaultEffect::NothingMoved},
+       99,
+       "Sort failed: could not read the work file SOWRK.$$$"},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    BoardDirectory board;
+    WritePagesBoard(board);
+    ASSERT_EQ(testing_support::RunInProcess(board, PageParameters).ExitCode, 0);
+    ASSERT_TRUE(sortengine::LastSortStatistics().WorkFileCreated);
+    if (c.Fault.Occurrence == 0)
+      c.Fault.Occurrence = static_cast<int>(sortengine::LastSortStatistics().PageReads);
+    const DirectorySnapshot boardBefore = TakeSnapshot(board);
+    const DirectorySnapshot pagesBefore = TakeSnapshot(board.PathOf("www"));
+    RunResult run;
+    {
+      platform::ScopedFault fault(c.Fault);
+      run = testing_support::RunInProcess(board, PageParameters);
+    }
+    EXPECT_EQ(run.ExitCode, c.ExitCode) << run.Screen;
+    EXPECT_NE(run.Screen.find(c.Report + "\n"), std::string::npos) << run.Screen;
+    EXPECT_NE(run.Screen.find("Writing record number:"), std::string::npos);
     EXPECT_TRUE(TakeSnapshot(board) == boardBefore) << "the board directory changed";
     EXPECT_TRUE(TakeSnapshot(board.PathOf("www")) == pagesBefore) << "the pages changed";
   }
