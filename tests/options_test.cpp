@@ -65,6 +65,31 @@ TEST(ParseOptionTest, ValuesAreCutTo60AndLaterOccurrencesWin) {
   EXPECT_EQ(late.NoListAreas.View(), "");
 }
 
+TEST(ParseOptionTest, PageDirectoryFollowsThePrefixRulesAndAnEmptyValueStillAsksForPages) {
+  struct Case {
+    std::vector<std::string> parameters;
+    bool pages;
+    std::string directory;
+  } cases[] = {
+      {{"/W:www"}, true, "www"},
+      {{"/w:/var/www/html"}, true, "/var/www/html"},
+      {{"/W:"}, true, ""},                            // the board directory
+      {{"-/W:pages"}, true, ":pages"},                // the value from the fourth character
+      {{"/H:Board/W:pages"}, true, "Board/W:pages"},  // the same text as the heading
+      {{"/W:" + std::string(70, 'd')}, true, std::string(60, 'd')},
+      {{"/W:first", "/W:second"}, true, "second"},
+      {{"/X:W", "W:/no", "/V:www"}, false, ""},
+      {{}, false, ""},
+  };
+  for (const Case& c : cases) {
+    ListOptions options;
+    for (const std::string& parameter : c.parameters) ParseOption(parameter, options);
+    const std::string shown = c.parameters.empty() ? "(none)" : c.parameters[0];
+    EXPECT_EQ(options.WritePages, c.pages) << shown;
+    EXPECT_EQ(options.PageDirectory.View(), c.directory) << shown;
+  }
+}
+
 TEST(ParseOptionTest, UsageRequestShowsTheTextAndEndsWithCode1) {
   platform::StartConsoleCaptured(platform::ConsoleMode::PlainLines);
   ListOptions options;

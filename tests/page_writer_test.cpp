@@ -2,20 +2,16 @@
 // order and sums, and the whole page checked by tidy and by a headless Chromium where installed.
 #include "lister/page_writer.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 #include <random>
 #include <regex>
 #include <vector>
 
 #include "board/board_table.h"
 #include "lister/list_writer.h"
+#include "page_tools.h"
 #include "platform/cp437.h"
 #include "platform/short_string.h"
 #include "test_support.h"
@@ -23,24 +19,32 @@
 namespace lister {
 namespace {
 
+using testing_support::Between;
+using testing_support::ChromiumPath;
+using testing_support::LoadInChromium;
+using testing_support::PageSeen;
+using testing_support::RunTool;
+using testing_support::TidyPath;
+using testing_support::ToolResult;
 using Records = std::vector<FileInfoRecord>;
 
 // One list's page as the run makes it: the list's records tallied while they are read in, then
-// sorted, then streamed out piece by piece. A record is the list's when WriteLists would write
-// it there: status 0, its area not excluded, its date key at or above the list's bound.
+// sorted, then streamed out piece by piece. A record is the list's when the run's rule says so
+// (ListsTaking, by which WriteLists writes it there), here with all.lst as the only list in use.
 struct PageRun {
   std::string NoListAreas = "";
-  std::string Bound = "";  // the list's lower date bound; "" for all.lst
+  std::string Bound = "";  // the list's lower date bound; "" as for all.lst
   bool ThreeLines = false;
   PageTop Top = {};
 };
 
 std::string WritePage(Records records, const BoardConfig& board, const PageRun& run) {
-  auto takes = [&run](const FileInfoRecord& record) {
-    return record.Status.Unsigned() == 0 &&
-           platform::FindText(record.Area.View(), run.NoListAreas) == 0 &&
-           KeyAtOrAbove(WidenedKey(DateKey(record.UploadDate.View()).View()),
-                        WidenedKey(run.Bound));
+  ListRule rule;
+  rule.NoListAreas = run.NoListAreas;
+  rule.FirstList = AllList;
+  rule.Bounds[AllList] = WidenedKey(run.Bound);
+  auto takes = [&rule](const FileInfoRecord& record) {
+    return ListsTaking(record, rule) == ListBit(AllList);
   };
   PageTally tally;
   for (const FileInfoRecord& record : records)
@@ -109,14 +113,6 @@ PageTop BoardTop() {
           .PhoneMessage = "Call 555-0100",
           .Selection = "Uploaded since 89/03/01",
           .Run = {.Year = 1989, .Month = 3, .Day = 25, .Hours = 14, .Minutes = 5}};
-}
-
-std::string Between(const std::string& text, const std::string& from, const std::string& to) {
-  std::size_t start = text.find(from);
-  if (start == std::string::npos) return "";
-  std::size_t end = text.find(to, start);
-  if (end == std::string::npos) return "";
-  return text.substr(start, end - start);
 }
 
 std::vector<std::string> AllMatches(const std::string& text, const std::string& pattern) {
@@ -373,59 +369,6 @@ TEST(PageWriterTest, TotalSizeIsTheSumWrittenAsAWholeNumber) {
 
 // --- The page in real programs -----------------------------------------------------------------
 
-struct ToolResult {
-  int ExitCode = -1;
-  std::string Output;  // standard output
-  std::string Errors;  // standard error
-};
-
-// The program's path found on PATH, or "".
-std::string FindProgram(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string directories = path ? path : "/usr/bin:/bin";
-  std::size_t start = 0;
-  while (start <= directories.size()) {
-    std::size_t end = directories.find(':', start);
-    if (end == std::string::npos) end = directories.size();
-    std::string candidate = directories.substr(start, end - start) + "/" + name;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-    start = end + 1;
-  }
-  return "";
-}
-
-// Runs a program with standard input from /dev/null and its output into files of the
-// directory; a run that takes longer than two minutes is killed.
-ToolResult RunTool(const testing_support::BoardDirectory& directory,
-                   const std::vector<std::string>& arguments) {
-  const std::string outPath = directory.PathOf("tool.out");
-  const std::string errPath = directory.PathOf("tool.err");
-  pid_t child = ::fork();
-  if (child == 0) {
-    int in = ::open("/dev/null", O_RDONLY);
-    int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0) ::_exit(126);
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    ::alarm(120);
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-      argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  ToolResult result;
-  int status = 0;
-  if (child > 0 && ::waitpid(child, &status, 0) == child)
-    result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.Output = directory.Read("tool.out");
-  result.Errors = directory.Read("tool.err");
-  return result;
-}
-
 std::string SmallBoardPage() {
   SmallBoard small;
   return WritePage(small.Files, small.Board,
@@ -433,7 +376,7 @@ std::string SmallBoardPage() {
 }
 
 TEST(PageWriterTest, TidyFindsNothingToReport) {
-  const std::string tidy = FindProgram("tidy");
+  const std::string tidy = TidyPath();
   if (tidy.empty()) GTEST_SKIP() << "tidy is not installed (Debian package tidy)";
   testing_support::BoardDirectory directory;
   SmallBoard small;
@@ -447,85 +390,13 @@ TEST(PageWriterTest, TidyFindsNothingToReport) {
   }
 }
 
-// Text between <tag id="id"> and the next </tag> in Chromium's serialised DOM, its references
-// turned back into characters.
-std::string ProbeText(const std::string& dom, const std::string& id) {
-  std::string text = Between(dom, "<pre id=\"" + id + "\">", "</pre>");
-  if (text.empty()) return "<missing " + id + ">";
-  text = text.substr(text.find('>') + 1);
-  const std::pair<std::string, std::string> references[] = {
-      {"&lt;", "<"}, {"&gt;", ">"}, {"&nbsp;", "\xC2\xA0"}, {"&amp;", "&"}};
-  for (const auto& [reference, character] : references) {
-    for (std::size_t at = text.find(reference); at != std::string::npos;
-         at = text.find(reference, at + character.size()))
-      text.replace(at, reference.size(), character);
-  }
-  return text;
-}
-
-// Run inside the page after its own script: what a reader sees, and what the filter box does.
-constexpr const char* Probe = R"(<script>
-(function () {
-  function put(id, text) {
-    var pre = document.createElement("pre");
-    pre.id = id;
-    pre.textContent = String(text);
-    document.body.appendChild(pre);
-  }
-  function shownRows() {
-    var names = [];
-    document.querySelectorAll("main tbody tr").forEach(function (row) {
-      if (row.offsetParent !== null) names.push(row.cells[0].textContent.split(" ")[0]);
-    });
-    return names.join(",");
-  }
-  var text = document.body.innerText;
-  var scripts = document.querySelectorAll("script").length - 1;
-  var unresolved = [];
-  var links = document.querySelectorAll("nav a");
-  links.forEach(function (link) {
-    var target = document.getElementById(link.hash.slice(1));
-    if (!target || target.tagName !== "SECTION") unresolved.push(link.hash);
-  });
-  var box = document.getElementById("filter");
-  function filter(words) {
-    box.value = words;
-    box.dispatchEvent(new Event("input"));
-    return shownRows();
-  }
-  put("probe-text", text);
-  put("probe-scripts", scripts + " " + document.querySelectorAll("main script").length);
-  put("probe-links", links.length + " " + document.querySelectorAll("main section").length +
-      " " + unresolved.join(","));
-  put("probe-filter", box ? filter("lister") + "|" + filter("games") + "|" + filter("") : "none");
-})();
-</script>
-</body>)";
-
 TEST(PageWriterTest, ChromiumShowsTheTextAndRunsOnlyThePagesScript) {
-  std::string chromium = FindProgram("chromium");
-  if (chromium.empty()) chromium = FindProgram("chromium-browser");
-  if (chromium.empty()) GTEST_SKIP() << "Chromium is not installed (Debian package chromium)";
+  if (ChromiumPath().empty()) GTEST_SKIP() << testing_support::NoChromium;
   testing_support::BoardDirectory directory;
-  std::string page = SmallBoardPage();
-  page.replace(page.rfind("</body>"), 7, Probe);
-  directory.Write("all.html", page);
-  std::filesystem::create_directory(directory.PathOf("profile"));
-  std::vector<std::string> arguments = {chromium,
-                                        "--headless",
-                                        "--disable-gpu",
-                                        "--disable-quic",
-                                        "--no-first-run",
-                                        "--disable-background-networking",
-                                        "--disable-component-update",
-                                        "--disable-sync",
-                                        "--user-data-dir=" + directory.PathOf("profile")};
-  if (::geteuid() == 0) arguments.push_back("--no-sandbox");
-  arguments.push_back("--dump-dom");
-  arguments.push_back("file://" + directory.PathOf("all.html"));
-  ToolResult result = RunTool(directory, arguments);
-  ASSERT_EQ(result.ExitCode, 0) << result.Errors;
-  const std::string text = ProbeText(result.Output, "probe-text");
+  directory.Write("all.html", SmallBoardPage());
+  const PageSeen seen = LoadInChromium(directory, "all.html");
+  ASSERT_EQ(seen.ExitCode, 0) << seen.Errors;
+  const std::string& text = seen.Text;
   for (const char* shown :
        {"The Board & Co", "Call 555-0100", "6 files, 145060 bytes", "Files without an area",
         "Utilities", "Games & Fun", "Area a", "README.1ST", "LISTER.ZIP", "ZORK.ZIP", "lower.zip",
@@ -535,11 +406,11 @@ TEST(PageWriterTest, ChromiumShowsTheTextAndRunsOnlyThePagesScript) {
   for (const char* absent : {"HIDDEN.ZIP", "SECRET.ZIP", "Sysop only"})
     EXPECT_EQ(text.find(absent), std::string::npos) << absent;
   // The page's own script and nothing else: no script element came out of a description.
-  EXPECT_EQ(ProbeText(result.Output, "probe-scripts"), "1 0");
+  EXPECT_EQ(seen.Scripts, "1 0");
   // Four index links, four sections, every link resolving to a section.
-  EXPECT_EQ(ProbeText(result.Output, "probe-links"), "4 4 ");
+  EXPECT_EQ(seen.Links, "4 4 ");
   // The filter box: a file's name, an area's name, then nothing typed.
-  EXPECT_EQ(ProbeText(result.Output, "probe-filter"),
+  EXPECT_EQ(seen.Filter,
             "LISTER.ZIP|CHESS.ARC,ZORK.ZIP|"
             "README.1ST,ALERT.TXT,LISTER.ZIP,CHESS.ARC,ZORK.ZIP,lower.zip");
 }

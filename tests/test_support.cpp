@@ -337,6 +337,13 @@ std::string ListClosing() {
   return CrLfLines({" ", "                    ======================================="});
 }
 
+board::BoardTable SampleBoard() {
+  std::ifstream in(std::string(ROSTER_SOURCE_DIR) + "/examples/sample-board.txt", std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return board::ParseBoardTable(text.str());
+}
+
 lister::FileInfoRecord WorkedExampleRecord() {
   return board::MakeRecord({.Area = "C",
                             .FileName = "LISTER.ZIP",
@@ -350,13 +357,20 @@ lister::FileInfoRecord WorkedExampleRecord() {
 }
 
 DirectorySnapshot TakeSnapshot(const BoardDirectory& directory) {
+  return TakeSnapshot(directory.Path());
+}
+
+DirectorySnapshot TakeSnapshot(const std::string& directory) {
   DirectorySnapshot snapshot;
-  for (const std::string& name : DirectoryEntries(directory.Path())) {
-    const std::string path = directory.PathOf(name);
+  for (const std::string& name : DirectoryEntries(directory)) {
+    const std::string path = directory + "/" + name;
     struct stat status {};
     if (::lstat(path.c_str(), &status) != 0) continue;
     if (S_ISREG(status.st_mode)) {
-      snapshot[name] = "file:" + directory.Read(name);
+      std::ifstream in(path, std::ios::binary);
+      std::ostringstream bytes;
+      bytes << in.rdbuf();
+      snapshot[name] = "file:" + bytes.str();
     } else if (S_ISLNK(status.st_mode)) {
       snapshot[name] = "link:" + std::filesystem::read_symlink(path).string();
     } else {

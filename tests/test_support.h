@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "board/board_table.h"
 #include "lister/board_files.h"
 
 namespace testing_support {
@@ -166,6 +167,9 @@ std::string MaskProcessingTime(const std::string& screen);
 std::string ListHeading(const std::string& heading, const std::string& phoneMessage);
 std::string ListClosing();
 
+// The bundled sample board (examples/sample-board.txt): six areas, forty files.
+board::BoardTable SampleBoard();
+
 // The entry of the lists' worked example: LISTER.ZIP in area C, uploaded 03/12/89 by Test Caller.
 lister::FileInfoRecord WorkedExampleRecord();
 
@@ -173,6 +177,7 @@ lister::FileInfoRecord WorkedExampleRecord();
 // link's target, "directory", "other"), to show that a run changed nothing there.
 using DirectorySnapshot = std::map<std::string, std::string>;
 DirectorySnapshot TakeSnapshot(const BoardDirectory& directory);
+DirectorySnapshot TakeSnapshot(const std::string& path);
 
 // A run whose sort failed: exit code 99, "Sort failed: " and the reason on a line of its own, no
 // run-time error report, no "Finished!", the reason on standard error, and the directory exactly

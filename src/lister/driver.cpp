@@ -1,6 +1,7 @@
 // The run, step by step: options, date bounds, the parameter block, the board directory's lock, the
-// host files, the banner, the lists with their heading blocks, the sort that fills them, the
-// closing blocks, the time, and at the very end of a good run the publication of the lists.
+// host files, the banner, the lists with their heading blocks (and with /W: their pages), the sort
+// that fills them, the closing blocks, the time, and at the very end of a good run the publication
+// of the lists and pages.
 #include "lister/driver.h"
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include "lister/clock_time.h"
 #include "lister/globals.h"
 #include "lister/help.h"
+#include "lister/list_pages.h"
 #include "lister/list_writer.h"
 #include "lister/options.h"
 #include "lister/run_error.h"
@@ -156,7 +158,7 @@ void ShowFinish(const std::string& startTime) {
   CheckIo(DriverSegment, 0x0075);
 }
 
-// The end of a good run: every list replaces its old self at once.
+// The end of a good run: every list and page replaces its old self at once.
 void PublishLists() {
   platform::PublishOutputFiles();
   CheckIo(DriverSegment, 0x0076);
@@ -216,10 +218,12 @@ void Run() {
   ShowBanner();
   RecordNumber = 0;
   CreateLists();
+  CreatePages();
   std::int16_t result =
       sortengine::RunSort(FileInfoRecordSize, InputRecords, RecordLess, WriteLists);
   if (result != sortengine::SortOk) EndAfterFailedSort(result);
   CloseLists();
+  ClosePages();
   CloseHostFiles();
   ShowFinish(startTime);
   PublishLists();

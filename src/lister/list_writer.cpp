@@ -6,6 +6,7 @@
 
 #include "lister/entry_text.h"
 #include "lister/globals.h"
+#include "lister/list_pages.h"
 #include "lister/run_error.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -106,11 +107,38 @@ bool KeyAtOrAbove(const WidenedKey& key, const WidenedKey& bound) {
   return !platform::TextLess(key.View(), bound.View());
 }
 
+ListRule RunListRule() {
+  ListRule rule;
+  rule.NoListAreas = Options.NoListAreas.View();
+  rule.FirstList = FirstList;
+  for (int i = FirstList; i <= ListCount; ++i) rule.Bounds[i] = WidenedKey(SinceDates[i].View());
+  return rule;
+}
+
+unsigned ListsTaking(const FileInfoRecord& record, const ListRule& rule) {
+  return ListsTaking(record, DateKey(record.UploadDate.View()), rule);
+}
+
+unsigned ListsTaking(const FileInfoRecord& record, const ShortString<DateKeyCapacity>& dateKey,
+                     const ListRule& rule) {
+  if (record.Status.Unsigned() != 0) return 0;
+  // An excluded area is excluded from every list.
+  if (platform::FindText(record.Area.View(), rule.NoListAreas) > 0) return 0;
+  const WidenedKey key(dateKey.View());
+  unsigned lists = 0;
+  for (int i = rule.FirstList; i <= ListCount; ++i)
+    if (KeyAtOrAbove(key, rule.Bounds[i])) lists |= ListBit(i);
+  return lists;
+}
+
 void InputRecords() {
   platform::GotoXY(25, 13);
   platform::WriteScreen("Reading data file...");
   CheckIo(WriterSegment, 0x0010);
   FileInfoRecord record;
+  // The pages' tops give counts that their rows have not reached yet: taken here, before the sort.
+  const bool pages = PagesInUse();
+  const ListRule rule = pages ? RunListRule() : ListRule{};
   // The end is tested before each read, so an empty database is a board with no files.
   while (true) {
     platform::ActOnStop();  // a stop is acted on between two records, not after the whole file
@@ -120,6 +148,7 @@ void InputRecords() {
     platform::ReadRecord(FileInfoFile, &record);
     CheckIo(WriterSegment, 0x0012);
     sortengine::PutItem(&record);
+    if (pages) TallyForPages(record, ListsTaking(record, rule));
     // A sort that has failed takes no more records (the 32768th, say): the rest is not read. An
     // error of the work file that it left pending is reported here.
     if (sortengine::SortResult() != sortengine::SortOk) {
@@ -148,8 +177,9 @@ void WriteLists() {
   LastArea.Assign(" ");
   const bool threeLines = Options.NumberOfLines.View() == "3";
   // The lists' lower bounds do not change while they are written: widened once.
-  WidenedKey bounds[ListCount + 1];
-  for (int i = FirstList; i <= ListCount; ++i) bounds[i] = WidenedKey(SinceDates[i].View());
+  const ListRule rule = RunListRule();
+  const bool pages = PagesInUse();
+  StartPages();
   FileInfoRecord record;
   std::string header;
   std::string entry;
@@ -164,12 +194,10 @@ void WriteLists() {
     if (record.Status.Unsigned() != 0) continue;
     PasswordMark.Assign(record.PasswordFlag == 1 ? "****" : "    ");
     SinceDates[0] = DateKey(record.UploadDate.View());
-    // An excluded area is excluded from every list.
-    if (platform::FindText(record.Area.View(), Options.NoListAreas.View()) > 0) continue;
-    const WidenedKey key(SinceDates[0].View());
+    const unsigned lists = ListsTaking(record, SinceDates[0], rule);
     bool entryFormed = false;  // the entry's text is the same in every list that takes it
     for (int i = FirstList; i <= ListCount; ++i) {
-      if (!KeyAtOrAbove(key, bounds[i])) continue;
+      if ((lists & ListBit(i)) == 0) continue;
       if (record.Area.View() != LastArea.View()) {
         header.clear();
         AppendAreaHeader(header, record, Board);
@@ -183,6 +211,7 @@ void WriteLists() {
       }
       WriteLines(i, entry, 0x0023);
     }
+    if (pages && lists != 0) WritePageEntries(lists, record, threeLines);
   }
 }
 

@@ -1,11 +1,14 @@
 // The list generator's side of the sort: InputRecords feeds every record of fileinfo.dat to the
-// engine, RecordLess orders records by area and then name, WriteLists takes them back in order
-// and writes area headers and entries into the lists in use.
+// engine (and tallies the pages' counts), RecordLess orders records by area and then name,
+// WriteLists takes them back in order and writes area headers and entries into the lists in use
+// (and rows into their pages). ListsTaking is the one rule of which list takes which record.
 #pragma once
 
 #include <cstddef>
 #include <string_view>
 
+#include "lister/board_files.h"
+#include "lister/globals.h"
 #include "platform/short_string.h"
 
 namespace lister {
@@ -33,5 +36,27 @@ struct WidenedKey {
 
 // True when the key passes a list's lower bound: not less than it, both widened.
 bool KeyAtOrAbove(const WidenedKey& key, const WidenedKey& bound);
+
+// What decides which lists take a record: the excluded areas, the first list in use and the
+// lists' lower bounds, widened once.
+struct ListRule {
+  std::string_view NoListAreas;
+  int FirstList = MonthlyList;
+  WidenedKey Bounds[ListCount + 1];  // FirstList to ListCount
+};
+
+// The rule of this run: Options.NoListAreas, FirstList and SinceDates[FirstList..3].
+ListRule RunListRule();
+
+// The lists that take the record, bit i (1 << i) for list i: none unless its Status is 0 and its
+// area does not occur in NoListAreas (an empty area always does); then each list in use whose
+// bound the record's date key, widened, is at or above. The lists and their pages are written
+// by it, and the pages' counts tallied by it, so the two always agree.
+unsigned ListsTaking(const FileInfoRecord& record, const ListRule& rule);
+// The same, for a caller that has the record's date key (DateKey of its UploadDate) at hand.
+unsigned ListsTaking(const FileInfoRecord& record, const ShortString<DateKeyCapacity>& dateKey,
+                     const ListRule& rule);
+
+constexpr unsigned ListBit(int list) { return 1u << list; }
 
 }  // namespace lister

@@ -62,6 +62,10 @@ void ParseOption(std::string_view parameter, ListOptions& options) {
   if (HasPrefix(s, 'H')) options.Heading.Assign(value);
   if (HasPrefix(s, 'L')) options.NumberOfLines.Assign(value);
   if (HasPrefix(s, 'N')) options.NewSince.Assign(NewSinceKey(s));
+  if (HasPrefix(s, 'W')) {
+    options.PageDirectory.Assign(value);
+    options.WritePages = true;
+  }
   if (Occurs("/?", s)) ShowUsage();
 }
 

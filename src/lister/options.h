@@ -19,6 +19,10 @@ struct ListOptions {
   ShortString<OptionCapacity> Heading;
   ShortString<OptionCapacity> NumberOfLines;
   ShortString<OptionCapacity> NewSince;
+  // /W: the directory that gets an HTML page for each list in use, relative to the board
+  // directory (empty: the board directory itself). Without any /W: no page is written.
+  ShortString<OptionCapacity> PageDirectory;
+  bool WritePages = false;
 };
 
 void ParseOption(std::string_view parameter, ListOptions& options);

@@ -314,14 +314,18 @@ void AppendPageEnd(std::string& out) {
   out.append("</script>\n</body>\n</html>\n");
 }
 
+void AppendSectionFor(std::string& out, PageSection& section, const ShortString<1>& area,
+                      const BoardConfig& board, bool threeLines) {
+  if (section.Open && section.Area.View() == area.View()) return;
+  if (section.Open) AppendAreaEnd(out);
+  AppendAreaStart(out, area, board, threeLines);
+  section.Open = true;
+  section.Area = area;
+}
+
 void AppendPageEntry(std::string& out, PageSection& section, const FileInfoRecord& record,
                      const BoardConfig& board, bool threeLines) {
-  if (!section.Open || section.Area.View() != record.Area.View()) {
-    if (section.Open) AppendAreaEnd(out);
-    AppendAreaStart(out, record.Area, board, threeLines);
-    section.Open = true;
-    section.Area = record.Area;
-  }
+  AppendSectionFor(out, section, record.Area, board, threeLines);
   AppendPageRow(out, record, threeLines);
 }
 

@@ -6,8 +6,8 @@
 // A page, piece by piece:
 //   AppendPageStart                     head, style, heading, totals, index of areas, <main>
 //   for each entry the list takes, in sort order:
-//     AppendPageEntry                   (AppendAreaEnd, AppendAreaStart when the area changes,
-//                                        then AppendPageRow)
+//     AppendPageEntry                   (AppendSectionFor: AppendAreaEnd, AppendAreaStart when
+//                                        the area changes; then AppendPageRow)
 //   AppendPageFinish                    (AppendAreaEnd if a section is open), AppendPageEnd
 #pragma once
 
@@ -103,6 +103,11 @@ struct PageSection {
 // first when the area changes, so only areas with an entry on this page get a section.
 void AppendPageEntry(std::string& out, PageSection& section, const FileInfoRecord& record,
                      const BoardConfig& board, bool threeLines);
+
+// The first half of AppendPageEntry, for a row formed once for several pages: closes the open
+// section and opens the area's, when the area is not the open section's.
+void AppendSectionFor(std::string& out, PageSection& section, const ShortString<1>& area,
+                      const BoardConfig& board, bool threeLines);
 
 // Closes the open section, if any, and ends the page.
 void AppendPageFinish(std::string& out, PageSection& section);
