@@ -26,9 +26,9 @@ constexpr int BoardDirectory = 0;
 void LockBoardDirectory();
 
 // Opens another directory to publish into, named relative to the board directory (empty: the
-// board directory itself) and takes its lock. Returns its
-// number for CreateOutputFile, or -1 with the result set: 3 when it does not exist, 5 when it is
-// not a directory or cannot be read.
+// board directory itself) and takes its lock. Returns its number for CreateOutputFile, or -1 with
+// the result set: 3 when it does not exist or is not a directory (a path through a file, as a
+// missing directory, is path not found), 5 when it cannot be read.
 int OpenOutputDirectory(std::string_view path);
 
 // Creates the temporary file for the final name in the directory and gives it to file (which
