@@ -131,6 +131,11 @@ int main(int argc, char** argv) {
     run.Fault->Signal = SIGTERM;
     write("stop-in-the-sort", run);
 
+    run = RunOf(sample);
+    run.OptionFile = "/H:Caf\x82 \xc9\xcd\xbb\r\n/W:pages\r\n";
+    run.Parameters = {"/N:-400", "/L:3"};
+    write("sample-pages", run);
+
     std::cout << "roster-fuzz-seeds: wrote " << written << " seeds to " << directory << "\n";
     return 0;
   } catch (const std::exception& error) {

@@ -77,12 +77,43 @@ bool StoppedBySignal(int exitCode) {
   return exitCode == 255 || exitCode == 129 || exitCode == 131 || exitCode == 143;
 }
 
-std::set<std::string> DirectoryEntries() {
+std::set<std::string> DirectoryEntries(const char* directory = ".") {
   std::set<std::string> names;
   std::error_code ignored;
-  for (const auto& entry : std::filesystem::directory_iterator(".", ignored))
+  for (const auto& entry : std::filesystem::directory_iterator(directory, ignored))
     names.insert(entry.path().filename().string());
   return names;
+}
+
+// A /W: that would publish pages outside the board directory (a value, from the fourth character
+// of its parameter or line, that holds "/" or "..": an absolute path, or one that climbs out) is
+// made harmless by turning its prefix into one that means nothing; "/W:" alone and "/W:pages" stay.
+void ConfinePageDirectory(std::string& text) {
+  if (text.find("/W:") == std::string::npos && text.find("/w:") == std::string::npos) return;
+  const std::string value = text.size() > 3 ? text.substr(3) : std::string();
+  if (value.find('/') == std::string::npos && value.find("..") == std::string::npos) return;
+  for (std::size_t at = 0; (at = text.find(":", at)) != std::string::npos; ++at)
+    if (at >= 2 && text[at - 2] == '/' && (text[at - 1] == 'W' || text[at - 1] == 'w'))
+      text[at - 1] = 'Q';
+}
+
+// The same for every parameter and every line of the option file (a line ends at CR or LF).
+void ConfinePageDirectories(fuzzinput::FuzzRun& run) {
+  for (std::string& parameter : run.Parameters) ConfinePageDirectory(parameter);
+  if (!run.OptionFile) return;
+  std::string confined;
+  std::size_t start = 0;
+  const std::string& file = *run.OptionFile;
+  while (start <= file.size()) {
+    std::size_t end = file.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = file.size();
+    std::string line = file.substr(start, end - start);
+    ConfinePageDirectory(line);
+    confined += line;
+    if (end < file.size()) confined.push_back(file[end]);
+    start = end + 1;
+  }
+  run.OptionFile = confined;
 }
 
 const char* const ClosingBlock =
@@ -117,16 +148,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::filesystem::path startDirectory = std::filesystem::current_path();
   std::filesystem::current_path(boardDirectory);
   EmptyBoardDirectory();
+  ConfinePageDirectories(run);
   const std::string fileInfoName = run.UpperCase ? "FILEINFO.DAT" : "fileinfo.dat";
   const std::string configName = run.UpperCase ? "CONFIGWC.BBS" : "configwc.bbs";
   WriteFile(fileInfoName, run.FileInfo);
   if (run.BoardConfig) WriteFile(configName, *run.BoardConfig);
   if (run.OptionFile) WriteFile(run.UpperCase ? "roster.cfg" : "ROSTER.CFG", *run.OptionFile);
   if (run.StaleWork) WriteFile("SOWRK.$$$", "left by an earlier run");
-  // Lists of an earlier run: a run that does not end well leaves them as they are.
-  const char* const lists[] = {"since.lst", "monthly.lst", "all.lst"};
+  // Lists and pages of an earlier run, in the board directory and in the page directory "pages":
+  // a run that does not end well leaves them as they are.
+  std::filesystem::create_directory("pages");
+  const char* const lists[] = {"since.lst",        "monthly.lst",        "all.lst",
+                               "since.html",       "monthly.html",       "all.html",
+                               "pages/since.html", "pages/monthly.html", "pages/all.html"};
   for (const char* list : lists) WriteFile(list, std::string("an earlier ") + list + "\r\n");
   const std::set<std::string> entriesBefore = DirectoryEntries();
+  const std::set<std::string> pageEntriesBefore = DirectoryEntries("pages");
 
   const std::int32_t budget = run.Budget != 0 ? run.Budget : platform::DefaultMemoryBudget;
   platform::ScopedMemoryBudget memory(budget);
@@ -181,9 +218,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Nothing new: a stale work file may have gone, nothing may have come.
     for (const std::string& entry : DirectoryEntries())
       if (entriesBefore.count(entry) == 0) Broken("a failed run left a file", exitCode, entry);
+    if (DirectoryEntries("pages") != pageEntriesBefore)
+      Broken("a failed run left a file among the pages", exitCode, screen);
   } else {
-    for (const std::string& entry : DirectoryEntries())
-      if (platform::IsTemporaryName(entry)) Broken("a temporary file was left", 0, entry);
+    for (const char* directory : {".", "pages"})
+      for (const std::string& entry : DirectoryEntries(directory))
+        if (platform::IsTemporaryName(entry)) Broken("a temporary file was left", 0, entry);
   }
   std::filesystem::current_path(startDirectory);
   return 0;
