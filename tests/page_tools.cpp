@@ -30,6 +30,11 @@ constexpr const char* Probe = R"(<script>
     });
     return names.join(",");
   }
+  // A section is laid out only when it comes near the window; the probe reads what a reader who
+  // scrolls through the whole page sees, so every section is laid out first.
+  document.querySelectorAll("main section").forEach(function (section) {
+    section.style.contentVisibility = "visible";
+  });
   var text = document.body.innerText;
   var scripts = document.querySelectorAll("script").length - 1;
   var unresolved = [];
