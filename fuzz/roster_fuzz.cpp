@@ -199,7 +199,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Broken("the work file was left behind", 0, screen);
     } else if (exitCode == lister::SortFailedExitCode) {
       if (screen.find("\nSort failed: ") == std::string::npos) Broken("no reason", 99, screen);
-      if (errors.find("roster: sort failed: ") != 0)
+      // Warnings of the options may come first.
+      if (errors.find("roster: sort failed: ") == std::string::npos)
         Broken("no line on standard error", 99, screen);
     } else if (exitCode != 1 && !StoppedBySignal(exitCode)) {
       char report[32];
@@ -209,7 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Broken("no report on standard error", exitCode, screen);
     }
   }
-  if (StoppedBySignal(exitCode) && errors.find("roster: interrupted by SIG") != 0)
+  if (StoppedBySignal(exitCode) && errors.find("roster: interrupted by SIG") == std::string::npos)
     Broken("no line on standard error for the stop", exitCode, screen);
   if (exitCode != 0 || asksForHelpOrVersion) {
     for (const char* list : lists)
