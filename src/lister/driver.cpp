@@ -102,7 +102,7 @@ void ShowBanner() {
   ShowLine(Centred(ContactLine), 0x0033);
 }
 
-// One run at a time in a board directory; what a killed run left there goes.
+// One run at a time in a board directory: a second run that finds the lock taken fails with 005.
 void LockBoardDirectory() {
   platform::LockBoardDirectory();
   CheckIo(DriverSegment, 0x0018);
