@@ -97,7 +97,7 @@ WidenedKey::WidenedKey(std::string_view key) {
   key = key.substr(0, DateKeyCapacity);
   if (key.size() >= 2 && IsDigit(key[0]) && IsDigit(key[1])) {
     int year = (key[0] - '0') * 10 + (key[1] - '0');
-    std::memcpy(Chars, year >= 69 ? "19" : "20", 2);
+    std::memcpy(Chars, year >= FirstTwoDigitYear % 100 ? "19" : "20", 2);
     Length = 2;
   }
   for (char c : key) Chars[Length++] = c;

@@ -19,12 +19,16 @@ void WriteLists();
 
 constexpr int DateKeyCapacity = 8;
 
+// The century rule of two-digit years: 69 to 99 stand for 1969 to 1999, 00 to 68 for 2000 to 2068.
+constexpr int FirstTwoDigitYear = 1969;
+constexpr int LastTwoDigitYear = FirstTwoDigitYear + 99;
+
 // The date key YY/MM/DD of an upload date stored as MM/DD/YY.
 platform::ShortString<DateKeyCapacity> DateKey(std::string_view uploadDate);
 
 // A date key with its century put before it, held in place: a key whose first two characters
-// are digits gets "19" for 69 to 99 and "20" for 00 to 68, so keys of both centuries compare in
-// date order; any other key stays as it is. Only the first 8 characters of the key count.
+// are digits gets its century by the rule above, so keys of both centuries compare in date
+// order; any other key stays as it is. Only the first 8 characters of the key count.
 struct WidenedKey {
   char Chars[2 + DateKeyCapacity];
   std::size_t Length = 0;

@@ -13,9 +13,6 @@ namespace {
 
 constexpr int ValueStart = 4;  // the value starts at the parameter's fourth character
 constexpr int ParameterCapacity = 255;
-// The years that a two-digit year stands for (the century rule of WidenedKey).
-constexpr int FirstTwoDigitYear = 1969;
-constexpr int LastTwoDigitYear = 2068;
 constexpr int MostDaysBackDigits = 4;
 constexpr const char* AcceptedForms = "MM/DD/YY, MM/DD/YYYY, YYYY-MM-DD or -DAYS (1 to 4 digits)";
 
