@@ -1,26 +1,31 @@
-// Day numbers of the calendar against the standard library's calendar, over four centuries around
-// the years a board's dates can name, and which numbers make a real date.
+// Counting days back across month, year and leap-day boundaries, and which numbers make a real
+// date.
 #include "lister/civil_date.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 namespace lister {
 namespace {
 
-TEST(CivilDateTest, DayNumbersAndDatesAgreeWithTheStandardCalendar) {
-  using namespace std::chrono;
-  // 1 January 1800 to 31 December 2199.
-  const long first = sys_days{year{1800} / January / 1}.time_since_epoch().count();
-  const long last = sys_days{year{2199} / December / 31}.time_since_epoch().count();
-  for (long day = first; day <= last; ++day) {
-    const year_month_day expected{sys_days{days{day}}};
-    const CivilDate date = DateOfDayNumber(day);
-    ASSERT_EQ(date.Year, static_cast<int>(expected.year())) << day;
-    ASSERT_EQ(date.Month, static_cast<int>(unsigned{expected.month()})) << day;
-    ASSERT_EQ(date.Day, static_cast<int>(unsigned{expected.day()})) << day;
-    ASSERT_EQ(DayNumber(date), day) << date.Year << "-" << date.Month << "-" << date.Day;
+TEST(CivilDateTest, CountingDaysBackCrossesMonthsYearsAndLeapDays) {
+  struct Case {
+    CivilDate from;
+    long days;
+    CivilDate expected;
+  } cases[] = {
+      {{2026, 12, 22}, 0, {2026, 12, 22}},     {{2026, 12, 22}, 7, {2026, 12, 15}},
+      {{2026, 3, 1}, 1, {2026, 2, 28}},        {{2024, 3, 1}, 1, {2024, 2, 29}},
+      {{2000, 3, 1}, 1, {2000, 2, 29}},        {{2100, 3, 1}, 1, {2100, 2, 28}},
+      {{2027, 1, 1}, 1, {2026, 12, 31}},       {{2026, 12, 22}, 365, {2025, 12, 22}},
+      {{2026, 12, 22}, 9999, {1999, 8, 7}},    {{1970, 1, 1}, 1, {1969, 12, 31}},
+      {{2026, 12, 22}, 20819, {1969, 12, 22}},
+  };
+  for (const Case& c : cases) {
+    const CivilDate got = DaysBefore(c.from, c.days);
+    EXPECT_TRUE(got.Year == c.expected.Year && got.Month == c.expected.Month &&
+                got.Day == c.expected.Day)
+        << c.days << " days before " << c.from.Year << "-" << c.from.Month << "-" << c.from.Day
+        << " gave " << got.Year << "-" << got.Month << "-" << got.Day;
   }
 }
 
