@@ -55,6 +55,13 @@ struct BoardConfig {
 };
 static_assert(sizeof(BoardConfig) == 5319);
 
+// Areas in the order of the sort: the empty area, then the one-character areas by their byte.
+// AreaKey gives an area's place in it: 0 for the empty area, else 1 + the byte.
+constexpr int AreaKeyCount = 257;
+inline int AreaKey(const ShortString<1>& area) {
+  return area.Size() == 0 ? 0 : 1 + static_cast<std::uint8_t>(area.Chars[0]);
+}
+
 constexpr int FileInfoRecordSize = 162;
 constexpr int BoardConfigSize = 5319;
 

@@ -74,11 +74,6 @@ inline int CompareNames(const ShortString<12>& a, const ShortString<12>& b) {
   return lengthA - lengthB;
 }
 
-// An area in one number that orders as its ShortString: 0 for the empty area, else 1 + the byte.
-unsigned AreaOrder(const ShortString<1>& area) {
-  return area.Size() == 0 ? 0 : 1 + static_cast<std::uint8_t>(area.Chars[0]);
-}
-
 }  // namespace
 
 // Characters 7 and 8, "/", characters 1 to 6, cut to 8.
@@ -164,8 +159,9 @@ void InputRecords() {
 bool RecordLess(const void* first, const void* second) {
   const auto* a = static_cast<const FileInfoRecord*>(first);
   const auto* b = static_cast<const FileInfoRecord*>(second);
-  unsigned areaA = AreaOrder(a->Area);
-  unsigned areaB = AreaOrder(b->Area);
+  // AreaKey orders areas as their ShortStrings compare.
+  const int areaA = AreaKey(a->Area);
+  const int areaB = AreaKey(b->Area);
   if (areaA != areaB) return areaA < areaB;
   return CompareNames(a->FileName, b->FileName) < 0;
 }

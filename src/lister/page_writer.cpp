@@ -199,10 +199,6 @@ void AppendCell(std::string& out, std::string_view attributes, std::string_view 
 
 }  // namespace
 
-int AreaKey(const ShortString<1>& area) {
-  return area.Size() == 0 ? 0 : 1 + static_cast<std::uint8_t>(area.Chars[0]);
-}
-
 void AddToTally(PageTally& tally, const ShortString<1>& area, const Real6& size) {
   const double value = Real6ToDouble(size);
   AreaTally& areaTally = tally.Areas[AreaKey(area)];

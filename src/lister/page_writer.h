@@ -19,11 +19,6 @@
 
 namespace lister {
 
-// Areas in the order the sort hands them back: the empty area, then the one-character areas by
-// their byte. AreaKey gives an area's place in it: 0 for the empty area, else 1 + the byte.
-constexpr int AreaKeyCount = 257;
-int AreaKey(const ShortString<1>& area);
-
 struct AreaTally {
   std::int32_t Entries = 0;
   double TotalSize = 0;  // the sizes summed as stored (fractions too)
