@@ -91,8 +91,8 @@ ShortString<DateKeyCapacity> DateKey(std::string_view uploadDate) {
 WidenedKey::WidenedKey(std::string_view key) {
   key = key.substr(0, DateKeyCapacity);
   if (key.size() >= 2 && IsDigit(key[0]) && IsDigit(key[1])) {
-    int year = (key[0] - '0') * 10 + (key[1] - '0');
-    std::memcpy(Chars, year >= FirstTwoDigitYear % 100 ? "19" : "20", 2);
+    const int twoDigits = (key[0] - '0') * 10 + (key[1] - '0');
+    std::memcpy(Chars, YearOfTwoDigits(twoDigits) < 2000 ? "19" : "20", 2);
     Length = 2;
   }
   for (char c : key) Chars[Length++] = c;

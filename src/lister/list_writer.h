@@ -23,6 +23,11 @@ constexpr int DateKeyCapacity = 8;
 constexpr int FirstTwoDigitYear = 1969;
 constexpr int LastTwoDigitYear = FirstTwoDigitYear + 99;
 
+// The year that two digits (0 to 99) stand for by that rule.
+constexpr int YearOfTwoDigits(int twoDigits) {
+  return twoDigits >= FirstTwoDigitYear % 100 ? 1900 + twoDigits : 2000 + twoDigits;
+}
+
 // The date key YY/MM/DD of an upload date stored as MM/DD/YY.
 platform::ShortString<DateKeyCapacity> DateKey(std::string_view uploadDate);
 

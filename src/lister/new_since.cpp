@@ -41,10 +41,6 @@ int NumberOf(std::string_view digits) {
   return number;
 }
 
-int YearOfTwoDigits(int twoDigits) {
-  return twoDigits >= FirstTwoDigitYear % 100 ? 1900 + twoDigits : 2000 + twoDigits;
-}
-
 struct DateRead {
   CivilDate Date;
   bool FullYear;  // the year came as four digits, or from counting days back
