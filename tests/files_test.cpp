@@ -440,6 +440,25 @@ TEST_F(FilesTest, EachGuardDisarmsItsOwnFaultOnly) {
   EXPECT_EQ(IoResult(), 0);
 }
 
+TEST_F(FilesTest, FaultsArmedTogetherEachCountEveryMatchingOperation) {
+  RecordFile work;
+  CreateRecordFile(work, "SOWRK.$$$", 128);
+  char page[128] = {};
+  ScopedFault first(
+      {.Operation = FaultOperation::Write, .FileName = "SOWRK.$$$", .Occurrence = 1, .Error = EIO});
+  ScopedFault second({.Operation = FaultOperation::Write,
+                      .FileName = "SOWRK.$$$",
+                      .Occurrence = 2,
+                      .Error = EROFS});
+  EXPECT_EQ(WriteRecords(work, page, 1), 0);
+  EXPECT_EQ(IoResult(), FailureWriteFault);
+  // The first write fired the earlier guard and still counted for the later one.
+  EXPECT_EQ(WriteRecords(work, page, 1), 0);
+  EXPECT_EQ(IoResult(), FailureWriteProtected);
+  EXPECT_EQ(WriteRecords(work, page, 1), 1);
+  EXPECT_EQ(IoResult(), 0);
+}
+
 TEST_F(FilesTest, TextReaderLineEndsCapacityAndCtrlZ) {
   board_.Write("in.txt", "one\r\ntwo\nthree\rfour-is-long\r\n\r\nlast\x1aignored");
   TextFileIn in;

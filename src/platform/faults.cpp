@@ -42,14 +42,18 @@ ScopedFault::~ScopedFault() {
 }
 
 FaultOutcome ConsultFault(FaultOperation operation, const std::string& fileName) {
+  FaultOutcome outcome;
+  bool fired = false;
   for (ArmedFault& armed : ArmedFaults()) {
     const Fault& fault = armed.Description;
     if (fault.Operation != operation) continue;
     if (!fault.FileName.empty() && fault.FileName != fileName) continue;
+    // Every matching fault counts the operation, so each fires on its own Nth one.
     ++armed.Seen;
+    if (fired) continue;
     if (armed.Seen != fault.Occurrence && !(fault.Repeat && armed.Seen > fault.Occurrence))
       continue;
-    FaultOutcome outcome;
+    fired = true;
     switch (fault.Effect) {
       case FaultEffect::Failure:
         outcome.Fails = true;
@@ -62,9 +66,8 @@ FaultOutcome ConsultFault(FaultOperation operation, const std::string& fileName)
         RaiseStopSignal(fault.Signal);
         break;
     }
-    return outcome;
   }
-  return FaultOutcome{};
+  return outcome;
 }
 
 }  // namespace platform

@@ -61,8 +61,8 @@ struct FaultOutcome {
 };
 
 // The seam: counts the operation for every armed fault that matches it and gives the outcome of
-// the one that fires (nothing when none does). A NothingMoved fault has no effect on an operation
-// that moves no bytes.
+// the first armed of those that fire (nothing when none does). A NothingMoved fault has no effect
+// on an operation that moves no bytes.
 FaultOutcome ConsultFault(FaultOperation operation, const std::string& fileName);
 
 // Makes the system call, unless the outcome stands in for it: then the answer is the fault's,
