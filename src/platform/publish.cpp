@@ -90,6 +90,10 @@ std::string RandomPart() {
   return part;
 }
 
+Directory& DirectoryOf(const OutputFile& output) {
+  return directories[static_cast<std::size_t>(output.DirectoryNumber)];
+}
+
 std::string Shown(const Directory& directory, std::string_view name) {
   return directory.Label + std::string(name);
 }
@@ -225,7 +229,7 @@ void TakeOver(int descriptor, const Predecessor& old) {
 
 // One rename of a temporary file over its final name. Returns 0 or the errno.
 int PlaceOutput(OutputFile& output, FaultOutcome& fault) {
-  const int at = directories[static_cast<std::size_t>(output.DirectoryNumber)].Descriptor;
+  const int at = DirectoryOf(output).Descriptor;
   const char* from = output.TemporaryName.c_str();
   const char* to = output.Name.c_str();
   // Three tries: the final name may come or go between them.
@@ -256,7 +260,7 @@ int PlaceOutput(OutputFile& output, FaultOutcome& fault) {
 // Takes one placed file back: the old file under its name again (or no file, where there was
 // none), the new one under its temporary name or gone.
 void PutBack(OutputFile& output) {
-  const int at = directories[static_cast<std::size_t>(output.DirectoryNumber)].Descriptor;
+  const int at = DirectoryOf(output).Descriptor;
   const char* temporary = output.TemporaryName.c_str();
   const char* name = output.Name.c_str();
   switch (output.State) {
@@ -279,7 +283,7 @@ void PutBack(OutputFile& output) {
 void RemoveTemporaries() {
   for (OutputFile& output : outputs) {
     if (output.State != Placement::Staged) continue;
-    const int at = directories[static_cast<std::size_t>(output.DirectoryNumber)].Descriptor;
+    const int at = DirectoryOf(output).Descriptor;
     if (NameLeadsTo(at, output.TemporaryName, output.Device, output.Inode))
       ::unlinkat(at, output.TemporaryName.c_str(), 0);
   }
@@ -380,14 +384,13 @@ void PublishOutputFiles() {
   // be.
   for (const OutputFile& output : outputs) {
     Predecessor old;
-    if (!CheckReplaceable(directories[static_cast<std::size_t>(output.DirectoryNumber)],
-                          output.Name, old)) {
+    if (!CheckReplaceable(DirectoryOf(output), output.Name, old)) {
       RemoveTemporaries();
       return;
     }
   }
   for (OutputFile& output : outputs) {
-    const Directory& directory = directories[static_cast<std::size_t>(output.DirectoryNumber)];
+    const Directory& directory = DirectoryOf(output);
     const std::string shown = Shown(directory, output.Name);
     FaultOutcome fault = ConsultFault(FaultOperation::Rename, shown);
     int error = NameLeadsTo(directory.Descriptor, output.TemporaryName, output.Device, output.Inode)
@@ -420,7 +423,7 @@ void PublishOutputFiles() {
     if (output.State != Placement::Exchanged) continue;
     // The old file, now under the temporary name; a name that lost the race is left for the next
     // run.
-    const int at = directories[static_cast<std::size_t>(output.DirectoryNumber)].Descriptor;
+    const int at = DirectoryOf(output).Descriptor;
     ::unlinkat(at, output.TemporaryName.c_str(), 0);
   }
   outputs.clear();
