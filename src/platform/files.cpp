@@ -62,6 +62,13 @@ int OpenDescriptor(const std::string& name, int flags, FaultOutcome fault) {
   return descriptor;
 }
 
+// Makes writes and reads on the descriptor wait again, after an open with O_NONBLOCK (which keeps
+// a FIFO of the name from stopping the run at the open).
+void ClearNonBlocking(int descriptor) {
+  const int flags = ::fcntl(descriptor, F_GETFL);
+  if (flags >= 0) ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
+}
+
 // Closes the descriptor; returns the errno of a close that failed (the descriptor is gone all
 // the same), else 0.
 int CloseDescriptor(int& descriptor) {
@@ -115,8 +122,7 @@ int OpenForReading(const std::string& name, FaultOutcome fault) {
     return -1;
   }
   ProtectedFiles().insert(FileIdentity{status.st_dev, status.st_ino});
-  int flags = ::fcntl(descriptor, F_GETFL);
-  if (flags >= 0) ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
+  ClearNonBlocking(descriptor);
   return descriptor;
 }
 
@@ -141,7 +147,7 @@ int CreateExclusively(const std::string& name) {
 // are published, publish.h).
 int CreateForWriting(const std::string& name) {
   // O_NONBLOCK keeps a FIFO of that name that no one reads from stopping the run: the create then
-  // fails. It is cleared at once, so that writes wait as usual.
+  // fails.
   int descriptor = OpenDescriptor(name, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK,
                                   ConsultFault(FaultOperation::Create, name));
   if (descriptor < 0) {
@@ -149,8 +155,7 @@ int CreateForWriting(const std::string& name) {
     SetIoFailure(OpenFailure(name, error), Action("create", name), error);
     return -1;
   }
-  int flags = ::fcntl(descriptor, F_GETFL);
-  if (flags >= 0) ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
+  ClearNonBlocking(descriptor);
   return descriptor;
 }
 
