@@ -36,9 +36,11 @@ using testing_support::BoardDirectory;
 using testing_support::Confinement;
 using testing_support::DirectoryEntries;
 using testing_support::DirectorySnapshot;
+using testing_support::HardLink;
 using testing_support::RunBinary;
 using testing_support::RunInProcess;
 using testing_support::RunResult;
+using testing_support::Symlink;
 using testing_support::TakeSnapshot;
 using testing_support::WriteGeneratedBoard;
 using testing_support::WriteSampleBoard;
@@ -56,14 +58,6 @@ constexpr bool AddressSanitizer = true;
 #else
 constexpr bool AddressSanitizer = false;
 #endif
-
-void Symlink(const std::string& target, const std::string& path) {
-  ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0) << path << ": " << std::strerror(errno);
-}
-
-void HardLink(const std::string& existing, const std::string& path) {
-  ASSERT_EQ(::link(existing.c_str(), path.c_str()), 0) << path << ": " << std::strerror(errno);
-}
 
 // The snapshot without the lists: what a good run must leave as it was.
 DirectorySnapshot WithoutLists(DirectorySnapshot snapshot) {

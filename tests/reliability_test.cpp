@@ -49,6 +49,7 @@ using testing_support::ExpectSortFailure;
 using testing_support::RunBinary;
 using testing_support::RunInProcess;
 using testing_support::RunResult;
+using testing_support::Symlink;
 using testing_support::WriteGeneratedBoard;
 using testing_support::WriteSampleBoard;
 
@@ -89,10 +90,6 @@ void WriteOneAreaBoard(const BoardDirectory& board, int records) {
                                                .Description1 = "Entry " + std::to_string(i),
                                                .Description2 = "of a large board"}));
   board::WriteBoardFiles(table, board.Path());
-}
-
-void Symlink(const BoardDirectory& board, const std::string& target, const std::string& name) {
-  ASSERT_EQ(::symlink(target.c_str(), board.PathOf(name).c_str()), 0) << std::strerror(errno);
 }
 
 // A bound Unix-domain socket under that name (the socket itself is closed, its name stays).
@@ -153,14 +150,14 @@ TEST(ReliabilityTest, RealFaultsOfTheHostFilesAndListsAreReportedWithTheirNumber
       {"fileinfo.dat missing", remove("fileinfo.dat"), {}, 2, "0001:0020"},
       {"configwc.bbs missing", remove("configwc.bbs"), {}, 2, "0001:0023"},
       {"ROSTER.CFG a link to nothing",
-       [](const BoardDirectory& board) { Symlink(board, "nowhere.cfg", "ROSTER.CFG"); },
+       [](const BoardDirectory& board) { Symlink("nowhere.cfg", board.PathOf("ROSTER.CFG")); },
        {},
        2,
        "0002:0020"},
       {"fileinfo.dat a link through a file",
        [](const BoardDirectory& board) {
          std::filesystem::rename(board.PathOf("fileinfo.dat"), board.PathOf("real.dat"));
-         Symlink(board, "real.dat/fileinfo.dat", "fileinfo.dat");
+         Symlink("real.dat/fileinfo.dat", board.PathOf("fileinfo.dat"));
        },
        {},
        3,
@@ -473,11 +470,11 @@ TEST(ReliabilityTest, AHostileWorkFileIsRemovedByItsNameAndNeverFollowed) {
     std::function<void(const BoardDirectory&)> Setup;
   } cases[] = {
       {"a link to fileinfo.dat",
-       [](const BoardDirectory& board) { Symlink(board, "fileinfo.dat", "SOWRK.$$$"); }},
+       [](const BoardDirectory& board) { Symlink("fileinfo.dat", board.PathOf("SOWRK.$$$")); }},
       {"a link to /dev/zero",
-       [](const BoardDirectory& board) { Symlink(board, "/dev/zero", "SOWRK.$$$"); }},
+       [](const BoardDirectory& board) { Symlink("/dev/zero", board.PathOf("SOWRK.$$$")); }},
       {"a link to /dev/full",
-       [](const BoardDirectory& board) { Symlink(board, "/dev/full", "SOWRK.$$$"); }},
+       [](const BoardDirectory& board) { Symlink("/dev/full", board.PathOf("SOWRK.$$$")); }},
       {"a hard link to configwc.bbs",
        [](const BoardDirectory& board) {
          ASSERT_EQ(::link(board.PathOf("configwc.bbs").c_str(), board.PathOf("SOWRK.$$$").c_str()),

@@ -264,6 +264,14 @@ int OpenPseudoTerminal(std::string& slaveName) {
   return master;
 }
 
+void Symlink(const std::string& target, const std::string& path) {
+  ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0) << path << ": " << std::strerror(errno);
+}
+
+void HardLink(const std::string& existing, const std::string& path) {
+  ASSERT_EQ(::link(existing.c_str(), path.c_str()), 0) << path << ": " << std::strerror(errno);
+}
+
 std::vector<std::string> DirectoryEntries(const std::string& path) {
   std::vector<std::string> names;
   std::error_code ignored;

@@ -142,6 +142,11 @@ class FullFileSystem {
 // failure added, when none can be had.
 int OpenPseudoTerminal(std::string& slaveName);
 
+// A symbolic link at path leading to target, and a second name at path for an existing file; a
+// test failure when the system refuses.
+void Symlink(const std::string& target, const std::string& path);
+void HardLink(const std::string& existing, const std::string& path);
+
 // The names in the directory, sorted (without "." and "..").
 std::vector<std::string> DirectoryEntries(const std::string& path);
 
