@@ -5,19 +5,19 @@
 #include <map>
 #include <random>
 
-#include "board/board_generator.h"
-#include "lister/list_writer.h"
+#include "lists/list_writer.h"
+#include "sample_board/board_generator.h"
 
 namespace bench {
 namespace {
 
 constexpr int BoardSize = 32767;
 constexpr std::uint64_t BoardSeed = 1988;
-const board::CalendarDay BoardDay{2026, 6, 15};
+const sample_board::CalendarDay BoardDay{2026, 6, 15};
 
-const board::BoardTable& Board() {
-  static const board::BoardTable table = [] {
-    board::BoardTable made = board::GenerateBoard(BoardSize, BoardSeed, BoardDay);
+const sample_board::BoardTable& Board() {
+  static const sample_board::BoardTable table = [] {
+    sample_board::BoardTable made = sample_board::GenerateBoard(BoardSize, BoardSeed, BoardDay);
     std::mt19937 random(12345);
     std::shuffle(made.Records.begin(), made.Records.end(), random);
     return made;
@@ -25,8 +25,8 @@ const board::BoardTable& Board() {
   return table;
 }
 
-bool Less(const lister::FileInfoRecord& a, const lister::FileInfoRecord& b) {
-  return lister::RecordLess(&a, &b);
+bool Less(const roster::FileInfoRecord& a, const roster::FileInfoRecord& b) {
+  return roster::RecordLess(&a, &b);
 }
 
 }  // namespace
@@ -51,6 +51,6 @@ const Records& SortedRecords(int count) {
   return place->second;
 }
 
-const lister::BoardConfig& BenchBoard() { return Board().Config; }
+const roster::BoardConfig& BenchBoard() { return Board().Config; }
 
 }  // namespace bench

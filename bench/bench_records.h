@@ -4,17 +4,17 @@
 
 #include <vector>
 
-#include "lister/board_files.h"
+#include "board/records.h"
 
 namespace bench {
 
-using Records = std::vector<lister::FileInfoRecord>;
+using Records = std::vector<roster::FileInfoRecord>;
 
 // The first count records of the board, in random order (the same every run).
 const Records& RandomRecords(int count);
 // The same records put in RecordLess order beforehand.
 const Records& SortedRecords(int count);
 // The board's configuration (area names).
-const lister::BoardConfig& BenchBoard();
+const roster::BoardConfig& BenchBoard();
 
 }  // namespace bench

@@ -8,9 +8,10 @@
 #include <string>
 
 #include "bench_records.h"
-#include "lister/board_files.h"
-#include "lister/entry_text.h"
-#include "lister/page_writer.h"
+#include "board/real6.h"
+#include "board/records.h"
+#include "lists/entry_text.h"
+#include "pages/page_text.h"
 #include "platform/files.h"
 
 namespace bench {
@@ -22,7 +23,7 @@ void Real6ToTextBenchmark(benchmark::State& state) {
   const Records& records = RandomRecords(SampleCount);
   std::size_t next = 0;
   for (auto _ : state) {
-    std::string text = lister::Real6ToText(records[next].Size, 6);
+    std::string text = roster::Real6ToText(records[next].Size, 6);
     benchmark::DoNotOptimize(text.data());
     next = (next + 1) % records.size();
   }
@@ -32,12 +33,12 @@ void Real6ToTextBenchmark(benchmark::State& state) {
 void AppendEntryBenchmark(benchmark::State& state) {
   const Records& records = RandomRecords(SampleCount);
   const bool threeLines = state.range(0) == 3;
-  const lister::PasswordMarkText mark("    ");
+  const roster::PasswordMarkText mark("    ");
   std::string text;
   std::size_t next = 0;
   for (auto _ : state) {
     text.clear();
-    lister::AppendEntry(text, records[next], mark, threeLines);
+    roster::AppendEntry(text, records[next], mark, threeLines);
     benchmark::DoNotOptimize(text.data());
     next = (next + 1) % records.size();
   }
@@ -53,12 +54,12 @@ void WriteEntryBenchmark(benchmark::State& state) {
     state.SkipWithError("cannot open /dev/null");
     return;
   }
-  const lister::PasswordMarkText mark("    ");
+  const roster::PasswordMarkText mark("    ");
   std::string text;
   std::size_t next = 0;
   for (auto _ : state) {
     text.clear();
-    lister::AppendEntry(text, records[next], mark, false);
+    roster::AppendEntry(text, records[next], mark, false);
     platform::WriteTextLines(list, text);
     next = (next + 1) % records.size();
   }
@@ -74,7 +75,7 @@ void AppendPageRowBenchmark(benchmark::State& state) {
   std::size_t next = 0;
   for (auto _ : state) {
     text.clear();
-    lister::AppendPageRow(text, records[next], threeLines);
+    roster::AppendPageRow(text, records[next], threeLines);
     benchmark::DoNotOptimize(text.data());
     next = (next + 1) % records.size();
   }
@@ -84,7 +85,7 @@ void AppendPageRowBenchmark(benchmark::State& state) {
 // A whole page of a full board: tallied, then every piece formed and written out as it comes.
 void WritePageBenchmark(benchmark::State& state) {
   const Records& records = SortedRecords(32767);
-  const lister::BoardConfig& board = BenchBoard();
+  const roster::BoardConfig& board = BenchBoard();
   platform::TextFileOut page;
   platform::CreateTextFile(page, "/dev/null");
   if (platform::IoResult() != 0) {
@@ -94,20 +95,20 @@ void WritePageBenchmark(benchmark::State& state) {
   std::string piece;
   std::size_t pageBytes = 0;
   for (auto _ : state) {
-    lister::PageTally tally;
-    for (const lister::FileInfoRecord& record : records)
-      lister::AddToTally(tally, record.Area, record.Size);
+    roster::PageTally tally;
+    for (const roster::FileInfoRecord& record : records)
+      roster::AddToTally(tally, record.Area, record.Size);
     pageBytes = 0;
     piece.clear();
-    lister::AppendPageStart(piece, {.Heading = "Bench board"}, tally, board);
-    lister::PageSection section;
-    for (const lister::FileInfoRecord& record : records) {
+    roster::AppendPageStart(piece, {.Heading = "Bench board"}, tally, board);
+    roster::PageSection section;
+    for (const roster::FileInfoRecord& record : records) {
       pageBytes += piece.size();
       platform::WriteTextLines(page, piece);
       piece.clear();
-      lister::AppendPageEntry(piece, section, record, board, false);
+      roster::AppendPageEntry(piece, section, record, board, false);
     }
-    lister::AppendPageFinish(piece, section);
+    roster::AppendPageFinish(piece, section);
     pageBytes += piece.size();
     platform::WriteTextLines(page, piece);
   }

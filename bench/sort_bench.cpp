@@ -24,14 +24,14 @@
 #include <vector>
 
 #include "bench_records.h"
-#include "lister/list_writer.h"
+#include "lists/list_writer.h"
 #include "platform/memory.h"
 #include "sort/sort_engine.h"
 
 namespace bench {
 namespace {
 
-using lister::FileInfoRecord;
+using roster::FileInfoRecord;
 using Clock = std::chrono::steady_clock;
 
 const Records* feed = nullptr;  // the items that the input procedure puts
@@ -56,13 +56,13 @@ void TakeAllChecked() {
   bool first = true;
   while (!sortengine::SortDone()) {
     sortengine::GetItem(&record);
-    if (!first && lister::RecordLess(&record, &previous)) inOrder = false;
+    if (!first && roster::RecordLess(&record, &previous)) inOrder = false;
     previous = record;
     first = false;
   }
 }
 
-bool Less(const FileInfoRecord& a, const FileInfoRecord& b) { return lister::RecordLess(&a, &b); }
+bool Less(const FileInfoRecord& a, const FileInfoRecord& b) { return roster::RecordLess(&a, &b); }
 
 long MinorFaults() {
   rusage usage{};
@@ -104,14 +104,14 @@ void SortBenchmark(benchmark::State& state, int count, Order order, std::int32_t
   platform::ScopedMemoryBudget budgetInForce(budget, memory == Memory::Kept);
   // One untimed sort that checks the order and the count.
   inOrder = true;
-  std::int16_t result = sortengine::RunSort(162, PutAll, lister::RecordLess, TakeAllChecked);
+  std::int16_t result = sortengine::RunSort(162, PutAll, roster::RecordLess, TakeAllChecked);
   if (result != sortengine::SortOk || !inOrder ||
       sortengine::LastSortStatistics().ItemCount != count) {
     state.SkipWithError("RunSort gave a wrong result");
     return;
   }
 
-  auto runSort = [] { sortengine::RunSort(162, PutAll, lister::RecordLess, TakeAll); };
+  auto runSort = [] { sortengine::RunSort(162, PutAll, roster::RecordLess, TakeAll); };
   auto stdSort = [&input] {
     Records items(input.begin(), input.end());
     std::sort(items.begin(), items.end(), Less);

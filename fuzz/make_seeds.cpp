@@ -9,14 +9,14 @@
 #include <sstream>
 #include <string>
 
-#include "board/board_generator.h"
-#include "board/board_table.h"
 #include "fuzz_input.h"
+#include "sample_board/board_generator.h"
+#include "sample_board/board_table.h"
 
 namespace {
 
 // The day the fuzz target's calendar is fixed to.
-const board::CalendarDay FuzzToday = {2026, 1, 20};
+const sample_board::CalendarDay FuzzToday = {2026, 1, 20};
 
 std::string ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -26,10 +26,10 @@ std::string ReadWholeFile(const std::string& path) {
   return text.str();
 }
 
-fuzzinput::FuzzRun RunOf(const board::BoardTable& table) {
+fuzzinput::FuzzRun RunOf(const sample_board::BoardTable& table) {
   fuzzinput::FuzzRun run;
-  run.FileInfo = board::FileInfoBytes(table);
-  run.BoardConfig = board::ConfigBytes(table);
+  run.FileInfo = sample_board::FileInfoBytes(table);
+  run.BoardConfig = sample_board::ConfigBytes(table);
   return run;
 }
 
@@ -64,7 +64,8 @@ int main(int argc, char** argv) {
     using platform::FaultEffect;
     using platform::FaultOperation;
 
-    board::BoardTable sample = board::ParseBoardTable(ReadWholeFile(argv[1]), FuzzToday);
+    sample_board::BoardTable sample =
+        sample_board::ParseBoardTable(ReadWholeFile(argv[1]), FuzzToday);
     fuzzinput::FuzzRun run = RunOf(sample);
     run.OptionFile = "/H:The Dragon's Lair BBS\r\n/P:Call (555) 010-4477\r\n/X:M\r\n";
     run.Parameters = {"/N:06/15/1988", "/L:3"};
@@ -74,58 +75,58 @@ int main(int argc, char** argv) {
     run.Budget = 3092;  // one record a page, three buffers
     write("sample-spill-smallest", run);
 
-    run = RunOf(board::GenerateBoard(300, 1, FuzzToday));
+    run = RunOf(sample_board::GenerateBoard(300, 1, FuzzToday));
     run.Budget = 20000;
     run.OptionFile = "/l:3\n/x:AB\r";
     write("generated-300-spill", run);
 
-    run = RunOf(board::GenerateBoard(60, 2, FuzzToday));
+    run = RunOf(sample_board::GenerateBoard(60, 2, FuzzToday));
     run.UpperCase = true;
     run.StaleWork = true;
     run.Budget = 6000;
     run.Parameters = {"/N:12/01/25", "/H:Uploads since December"};
     write("generated-60-stale-work-file", run);
 
-    board::BoardTable damaged = board::GenerateBoard(3, 3, FuzzToday);
+    sample_board::BoardTable damaged = sample_board::GenerateBoard(3, 3, FuzzToday);
     damaged.ExtraBytes = 100;
     damaged.ConfigSize = 6000;
     damaged.FillByte = 0x41;
     run = RunOf(damaged);
     write("partial-last-record", run);
 
-    damaged = board::GenerateBoard(2, 4, FuzzToday);
+    damaged = sample_board::GenerateBoard(2, 4, FuzzToday);
     damaged.ConfigSize = 5318;
     write("short-config", RunOf(damaged));
 
-    run = RunOf(board::DamagedBoard());
+    run = RunOf(sample_board::DamagedBoard());
     run.Parameters = {"/N:", "/L:3"};
     write("damaged-records", run);
     run.Budget = 3092;
     write("damaged-records-spill", run);
 
-    run = RunOf(board::BoardTable{});
+    run = RunOf(sample_board::BoardTable{});
     run.OptionFile = "/H:Help/?\x1a/P:after the end";
     write("empty-board-usage", run);
 
-    run = RunOf(board::GenerateBoard(40, 5, FuzzToday));
+    run = RunOf(sample_board::GenerateBoard(40, 5, FuzzToday));
     run.Fault = FaultOn(FaultOperation::Write, "all.lst", 1, FaultEffect::Failure, ENOSPC);
     write("fault-full-disk", run);
 
-    run = RunOf(board::GenerateBoard(120, 6, FuzzToday));
+    run = RunOf(sample_board::GenerateBoard(120, 6, FuzzToday));
     run.Budget = 6000;
     run.Fault = FaultOn(FaultOperation::Read, "SOWRK.$$$", 3, FaultEffect::NothingMoved, 0);
     write("fault-work-file-read", run);
 
-    run = RunOf(board::GenerateBoard(10, 7, FuzzToday));
+    run = RunOf(sample_board::GenerateBoard(10, 7, FuzzToday));
     run.Fault = FaultOn(FaultOperation::Open, "configwc.bbs", 1, FaultEffect::Failure, ENXIO);
     write("fault-device", run);
 
-    run = RunOf(board::GenerateBoard(40, 8, FuzzToday));
+    run = RunOf(sample_board::GenerateBoard(40, 8, FuzzToday));
     run.Parameters = {"/N:01/01/90"};
     run.Fault = FaultOn(FaultOperation::Rename, "monthly.lst", 1, FaultEffect::Failure, EIO);
     write("fault-publication", run);
 
-    run = RunOf(board::GenerateBoard(200, 9, FuzzToday));
+    run = RunOf(sample_board::GenerateBoard(200, 9, FuzzToday));
     run.Budget = 6000;
     run.Fault = FaultOn(FaultOperation::Read, "SOWRK.$$$", 2, FaultEffect::Stop, 0);
     run.Fault->Signal = SIGTERM;

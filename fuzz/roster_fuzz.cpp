@@ -20,13 +20,13 @@
 #include <system_error>
 
 #include "fuzz_input.h"
-#include "lister/driver.h"
-#include "lister/help.h"
+#include "options/help.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/faults.h"
 #include "platform/memory.h"
 #include "platform/publish.h"
+#include "run/driver.h"
 
 namespace {
 
@@ -170,7 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::optional<platform::ScopedFault> fault;
   if (run.Fault) fault.emplace(*run.Fault);
   platform::StartConsoleCaptured(platform::ConsoleMode::PlainLines);
-  int exitCode = lister::RunRoster(run.Parameters);
+  int exitCode = roster::RunRoster(run.Parameters);
   const bool consoleFault = run.Fault && run.Fault->Operation == platform::FaultOperation::Console;
   fault.reset();
   const std::string screen = platform::ConsoleCapture();
@@ -185,7 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const bool asksForHelpOrVersion = std::any_of(
       run.Parameters.begin(), run.Parameters.end(),
-      [](const std::string& parameter) { return lister::AsksForHelpOrVersion(parameter); });
+      [](const std::string& parameter) { return roster::AsksForHelpOrVersion(parameter); });
   if (!consoleFault) {
     if (asksForHelpOrVersion) {
       if (exitCode != 0 || screen.empty()) Broken("help or version not answered", exitCode, screen);
@@ -197,7 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       if (!run.StaleWork && std::filesystem::exists("SOWRK.$$$"))
         Broken("the work file was left behind", 0, screen);
-    } else if (exitCode == lister::SortFailedExitCode) {
+    } else if (exitCode == roster::SortFailedExitCode) {
       if (screen.find("\nSort failed: ") == std::string::npos) Broken("no reason", 99, screen);
       // Warnings of the options may come first.
       if (errors.find("roster: sort failed: ") == std::string::npos)

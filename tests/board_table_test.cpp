@@ -1,6 +1,6 @@
 // Tests of the sample-board tool: reading board tables, relative dates, the bytes written to
 // fileinfo.dat and configwc.bbs, building records in code, the generator and the command line.
-#include "board/board_table.h"
+#include "sample_board/board_table.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -11,14 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "board/board_dates.h"
-#include "board/board_generator.h"
+#include "board/real6.h"
+#include "sample_board/board_dates.h"
+#include "sample_board/board_generator.h"
 #include "test_support.h"
 
-namespace board {
+namespace sample_board {
 namespace {
 
-using lister::FileInfoRecord;
+using roster::FileInfoRecord;
 
 const CalendarDay Today{2024, 3, 5};
 
@@ -357,7 +358,7 @@ TEST(BoardFiles, WrittenFilesHoldTheBytesAndReadBack) {
   ASSERT_EQ(written.size(), sizeof back + 3);
   std::memcpy(back, written.data(), sizeof back);
   EXPECT_EQ(back[1].FileName.View(), "SECOND.ZIP");
-  EXPECT_EQ(lister::Real6ToText(back[0].Size, 6), " 45056");
+  EXPECT_EQ(roster::Real6ToText(back[0].Size, 6), " 45056");
 
   directory.Write("blocker", "a file where a directory should go");
   EXPECT_THROW(WriteBoardFiles(table, directory.PathOf("blocker/board")), std::runtime_error);
@@ -385,7 +386,7 @@ TEST(MakeRecord, StoresFieldsAndRefusesWhatDoesNotFit) {
   EXPECT_THROW(MakeRecord({.PasswordFlag = -1}), std::invalid_argument);
   EXPECT_THROW(MakeRecord({.Status = 70000}), std::invalid_argument);
 
-  lister::BoardConfig config;
+  roster::BoardConfig config;
   SetAreaName(config, 'Z', "Omega");
   EXPECT_EQ(config.AreaNames[25].View(), "Omega");
   EXPECT_THROW(SetAreaName(config, 'a', "x"), std::invalid_argument);
@@ -419,7 +420,7 @@ TEST(GenerateBoard, SameSeedSameBoardAndPlausibleRecords) {
       ++thisMonth;
     }
     EXPECT_GE(record.Downloads.Signed(), 0);
-    EXPECT_GE(lister::Real6ToText(record.Size, 0).size(), 3u);
+    EXPECT_GE(roster::Real6ToText(record.Size, 0).size(), 3u);
     hidden += record.Status.Unsigned() != 0;
     protectedFiles += record.PasswordFlag == 1;
   }
@@ -514,4 +515,4 @@ TEST(SampleBoard, TheExampleTableReads) {
 }
 
 }  // namespace
-}  // namespace board
+}  // namespace sample_board

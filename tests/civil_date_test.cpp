@@ -1,10 +1,10 @@
 // Counting days back across month, year and leap-day boundaries, and which numbers make a real
 // date.
-#include "lister/civil_date.h"
+#include "board/civil_date.h"
 
 #include <gtest/gtest.h>
 
-namespace lister {
+namespace roster {
 namespace {
 
 TEST(CivilDateTest, CountingDaysBackCrossesMonthsYearsAndLeapDays) {
@@ -45,4 +45,4 @@ TEST(CivilDateTest, RealDatesKeepToTheMonthLengthsAndLeapYears) {
 }
 
 }  // namespace
-}  // namespace lister
+}  // namespace roster

@@ -1,13 +1,13 @@
 // Code page 437 decoding against the C library's converter, the graphic characters of the control
 // bytes, HTML escaping, and the UTF-8 check that decides how an option text is read.
-#include "platform/cp437.h"
+#include "text/cp437.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>
 
 #include <string>
 
-namespace platform {
+namespace text {
 namespace {
 
 // The C library's own conversion of one byte, or "" when it has none.
@@ -121,4 +121,4 @@ TEST(Cp437Test, OptionTextIsUtf8WhenItIsElseCodePage437) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace text

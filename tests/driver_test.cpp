@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "lister/globals.h"
+#include "lists/run_state.h"
 #include "platform/clock.h"
 #include "test_support.h"
 
@@ -40,8 +40,8 @@ std::vector<std::string> ParameterBlock(const std::string& lines, const std::str
 std::vector<std::string> Banner() { return {TitleLine, std::string(40, ' '), ContactLine}; }
 
 void MakeBoard(const BoardDirectory& board, int records) {
-  std::vector<lister::FileInfoRecord> none;
-  lister::BoardConfig config;
+  std::vector<roster::FileInfoRecord> none;
+  roster::BoardConfig config;
   board.WriteBoard(none, config);
   board.Write("fileinfo.dat", std::string(static_cast<std::size_t>(records) * 162, '\0'));
 }
@@ -171,7 +171,7 @@ TEST(DriverTest, FailuresOfTheHostFilesAndLists) {
 
 TEST(DriverTest, ReadOnlyHostFilesInAnyLetterCaseAreListedAndNeverChanged) {
   BoardDirectory board;
-  lister::BoardConfig config;
+  roster::BoardConfig config;
   config.AreaNames[0].Assign("Utilities");
   board.Write("FILEINFO.DAT", std::string(162 * 3, '\0'));
   board.Write("ConfigWC.BBS", testing_support::ConfigBytes(config));
@@ -204,8 +204,8 @@ TEST(DriverTest, MonthlyBoundIsTheFirstOfTheCurrentMonth) {
     MakeBoard(board, 0);
     platform::ScopedCalendar calendar({c.year, c.month});
     ASSERT_EQ(RunInProcess(board, {}).ExitCode, 0);
-    EXPECT_EQ(lister::SinceDates[lister::MonthlyList].View(), c.bound);
-    EXPECT_EQ(lister::FirstList, lister::MonthlyList);
+    EXPECT_EQ(roster::SinceDates[roster::MonthlyList].View(), c.bound);
+    EXPECT_EQ(roster::FirstList, roster::MonthlyList);
   }
 }
 
@@ -213,8 +213,8 @@ TEST(DriverTest, BareNewSinceSelectsTheSinceList) {
   BoardDirectory board;
   MakeBoard(board, 0);
   ASSERT_EQ(RunInProcess(board, {"/N:"}).ExitCode, 0);
-  EXPECT_EQ(lister::FirstList, lister::SinceList);
-  EXPECT_EQ(lister::SinceDates[lister::SinceList].View(), "/");
+  EXPECT_EQ(roster::FirstList, roster::SinceList);
+  EXPECT_EQ(roster::SinceDates[roster::SinceList].View(), "/");
   EXPECT_TRUE(board.Exists("since.lst"));
 }
 

@@ -1,14 +1,14 @@
 // The texts of an entry and of an area header, byte for byte.
-#include "lister/entry_text.h"
+#include "lists/entry_text.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "board/board_table.h"
+#include "sample_board/board_table.h"
 #include "test_support.h"
 
-namespace lister {
+namespace roster {
 namespace {
 
 const PasswordMarkText NoMark("    ");
@@ -18,7 +18,7 @@ FileInfoRecord WorkedExample() { return testing_support::WorkedExampleRecord(); 
 
 TEST(EntryTextTest, WorkedExampleByteForByte) {
   BoardConfig config;
-  board::SetAreaName(config, 'C', "Utilities");
+  sample_board::SetAreaName(config, 'C', "Utilities");
   std::string text;
   AppendAreaHeader(text, WorkedExample(), config);
   AppendEntry(text, WorkedExample(), NoMark, true);
@@ -40,7 +40,7 @@ TEST(EntryTextTest, WorkedExampleByteForByte) {
 
 TEST(EntryTextTest, WideValuesMoveTheLineAndNothingIsCut) {
   struct Case {
-    board::RecordFields fields;
+    sample_board::RecordFields fields;
     std::string line1, line2;
   } cases[] = {
       {{.FileName = "TWELVECHARS1", .UploadDate = "01/02/03", .Size = 1234567, .Downloads = 100},
@@ -55,12 +55,12 @@ TEST(EntryTextTest, WideValuesMoveTheLineAndNothingIsCut) {
   };
   for (const Case& c : cases) {
     std::string text;
-    AppendEntry(text, board::MakeRecord(c.fields), NoMark, false);
+    AppendEntry(text, sample_board::MakeRecord(c.fields), NoMark, false);
     EXPECT_EQ(text, c.line1 + "\r\n" + c.line2 + "\r\n\r\n");
   }
   // A stored name length of 13 or more (a damaged record) is cut to the field and still gets
   // the spaces of a 12-character name.
-  FileInfoRecord damaged = board::MakeRecord({.FileName = "ABCDEFGHIJKL"});
+  FileInfoRecord damaged = sample_board::MakeRecord({.FileName = "ABCDEFGHIJKL"});
   damaged.FileName.Length = 20;
   std::string text;
   AppendEntry(text, damaged, NoMark, false);
@@ -76,7 +76,7 @@ TEST(EntryTextTest, DownloadCountsStandInTwoColumnsOrAsManyAsTheyNeed) {
                {-32768, "-32768"}, {65535, "-1"},    {32768, "-32768"}};
   for (const Case& c : cases) {
     std::string text;
-    AppendEntry(text, board::MakeRecord({.Downloads = c.downloads}), NoMark, false);
+    AppendEntry(text, sample_board::MakeRecord({.Downloads = c.downloads}), NoMark, false);
     const std::size_t from = text.find("DL=") + 3;
     EXPECT_EQ(text.substr(from, text.find(" Last=") - from), c.text) << c.downloads;
   }
@@ -84,14 +84,14 @@ TEST(EntryTextTest, DownloadCountsStandInTwoColumnsOrAsManyAsTheyNeed) {
 
 TEST(EntryTextTest, AreaOutsideTheAlphabetIsNamedByItsCharacter) {
   BoardConfig config;
-  board::SetAreaName(config, 'Z', "Last area");
+  sample_board::SetAreaName(config, 'Z', "Last area");
   struct Case {
     std::string area;
     std::string name;
   } cases[] = {{"Z", "Last area"}, {"a", "Area a"}, {"[", "Area ["}, {"\x01", "Area \x01"}};
   for (const Case& c : cases) {
     std::string text;
-    FileInfoRecord record = board::MakeRecord({.Area = c.area});
+    FileInfoRecord record = sample_board::MakeRecord({.Area = c.area});
     AppendAreaHeader(text, record, config);
     EXPECT_EQ(text, " \r\n[-]  [-]  [-]  " + c.name + "  [-]  [-]  [-]\r\n \r\n");
   }
@@ -100,13 +100,13 @@ TEST(EntryTextTest, AreaOutsideTheAlphabetIsNamedByItsCharacter) {
 TEST(EntryTextTest, TheWidestEntryFillsItsRoomAndFollowsWhatWasThere) {
   // Every field full and its stored length damaged (beyond the capacity), the longest size and
   // the longest download count: each piece at its widest, after text already in the buffer.
-  FileInfoRecord record = board::MakeRecord({.FileName = "ABCDEFGHIJKL",
-                                             .UploadDate = "12/31/99",
-                                             .Downloads = -32768,
-                                             .LastDownload = "01/02/03",
-                                             .Description1 = std::string(40, 'd'),
-                                             .Description2 = std::string(40, 'e'),
-                                             .UploadedBy = std::string(30, 'u')});
+  FileInfoRecord record = sample_board::MakeRecord({.FileName = "ABCDEFGHIJKL",
+                                                    .UploadDate = "12/31/99",
+                                                    .Downloads = -32768,
+                                                    .LastDownload = "01/02/03",
+                                                    .Description1 = std::string(40, 'd'),
+                                                    .Description2 = std::string(40, 'e'),
+                                                    .UploadedBy = std::string(30, 'u')});
   for (std::uint8_t* length :
        {&record.FileName.Length, &record.UploadDate.Length, &record.Description1.Length,
         &record.Description2.Length, &record.UploadedBy.Length, &record.LastDownload.Length})
@@ -124,4 +124,4 @@ TEST(EntryTextTest, TheWidestEntryFillsItsRoomAndFollowsWhatWasThere) {
 }
 
 }  // namespace
-}  // namespace lister
+}  // namespace roster

@@ -1,6 +1,6 @@
 // --help, -h, --version and -V: answered by the real binary before anything is read or written,
 // only as whole command-line parameters; near misses are parameters like any other.
-#include "lister/help.h"
+#include "options/help.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -17,7 +17,7 @@ namespace {
 using testing_support::BoardDirectory;
 using testing_support::RunResult;
 
-const std::string VersionLine = std::string("roster ") + lister::RosterVersion + "\n";
+const std::string VersionLine = std::string("roster ") + roster::RosterVersion + "\n";
 
 TEST(HelpTest, EachRequestIsAnsweredInAnEmptyDirectoryAndNothingIsMade) {
   struct Case {
@@ -37,7 +37,7 @@ TEST(HelpTest, EachRequestIsAnsweredInAnEmptyDirectoryAndNothingIsMade) {
     RunResult run = testing_support::RunBinary(empty, c.parameters);
     const std::string name = c.parameters.back();
     EXPECT_EQ(run.ExitCode, 0) << name;
-    EXPECT_EQ(run.Screen, c.help ? std::string(lister::HelpText()) : VersionLine) << name;
+    EXPECT_EQ(run.Screen, c.help ? std::string(roster::HelpText()) : VersionLine) << name;
     EXPECT_EQ(run.Errors, "") << name;
     EXPECT_TRUE(testing_support::DirectoryEntries(empty.Path()).empty()) << name;
   }
@@ -45,7 +45,7 @@ TEST(HelpTest, EachRequestIsAnsweredInAnEmptyDirectoryAndNothingIsMade) {
 
 TEST(HelpTest, ABoardDirectoryIsLeftExactlyAsItWas) {
   BoardDirectory board;
-  board.WriteBoard({testing_support::WorkedExampleRecord()}, lister::BoardConfig{});
+  board.WriteBoard({testing_support::WorkedExampleRecord()}, roster::BoardConfig{});
   board.Write("all.lst", "the lists of the run before\r\n");
   // A ROSTER.CFG that fails the run with 005 as soon as it is read.
   ASSERT_EQ(::mkdir(board.PathOf("ROSTER.CFG").c_str(), 0755), 0);
@@ -88,7 +88,7 @@ TEST(HelpTest, NearMissesAndTheOptionFileFollowTheOptionRules) {
 }
 
 TEST(HelpTest, TheHelpTextNamesEveryOptionTheFilesAndTheManualWithinEightyColumns) {
-  const std::string help(lister::HelpText());
+  const std::string help(roster::HelpText());
   for (const char* named : {"/X:",
                             "/H:",
                             "/P:",

@@ -1,21 +1,23 @@
 // The record order and the date keys, unit by unit.
-#include "lister/list_writer.h"
+#include "lists/list_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <vector>
 
-#include "board/board_table.h"
+#include "board/date_key.h"
+#include "lists/list_rule.h"
+#include "sample_board/board_table.h"
 #include "test_support.h"
 
-namespace lister {
+namespace roster {
 namespace {
 
 TEST(ListWriterTest, RecordsOrderByAreaThenNameAsBytes) {
-  auto less = [](board::RecordFields a, board::RecordFields b) {
-    FileInfoRecord x = board::MakeRecord(a);
-    FileInfoRecord y = board::MakeRecord(b);
+  auto less = [](sample_board::RecordFields a, sample_board::RecordFields b) {
+    FileInfoRecord x = sample_board::MakeRecord(a);
+    FileInfoRecord y = sample_board::MakeRecord(b);
     return RecordLess(&x, &y);
   };
   EXPECT_TRUE(less({.Area = "A", .FileName = "ZZZ"}, {.Area = "B", .FileName = "AAA"}));
@@ -49,9 +51,8 @@ TEST(ListWriterTest, RecordLessIsTheShortStringOrderOfAreaThenName) {
   int less = 0;
   for (const FileInfoRecord& a : records) {
     for (const FileInfoRecord& b : records) {
-      int area = platform::CompareText(a.Area.View(), b.Area.View());
-      bool expected =
-          area != 0 ? area < 0 : platform::TextLess(a.FileName.View(), b.FileName.View());
+      int area = text::CompareText(a.Area.View(), b.Area.View());
+      bool expected = area != 0 ? area < 0 : text::TextLess(a.FileName.View(), b.FileName.View());
       ASSERT_EQ(RecordLess(&a, &b), expected)
           << "'" << a.Area.Text() << "' '" << a.FileName.Text() << "' against '" << b.Area.Text()
           << "' '" << b.FileName.Text() << "'";
@@ -106,7 +107,7 @@ TEST(ListWriterTest, ListsTakingAppliesStatusExclusionAndEachListsBound) {
   const unsigned sinceAndAll = ListBit(SinceList) | all;
   const unsigned every = ListBit(SinceList) | ListBit(MonthlyList) | all;
   struct Case {
-    board::RecordFields fields;
+    sample_board::RecordFields fields;
     unsigned lists;
   } cases[] = {
       {{.Area = "A", .UploadDate = "03/12/89"}, every},
@@ -123,13 +124,14 @@ TEST(ListWriterTest, ListsTakingAppliesStatusExclusionAndEachListsBound) {
       {{.Area = "", .UploadDate = "03/12/89"}, 0},       // an empty area is always excluded
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ListsTaking(board::MakeRecord(c.fields), rule), c.lists)
+    EXPECT_EQ(ListsTaking(sample_board::MakeRecord(c.fields), rule), c.lists)
         << "'" << c.fields.Area << "' " << c.fields.UploadDate << " status " << c.fields.Status;
   }
   // Lists before the first in use take nothing, whatever their bound.
   rule.FirstList = MonthlyList;
-  EXPECT_EQ(ListsTaking(board::MakeRecord({.Area = "A", .UploadDate = "06/15/88"}), rule), all);
+  EXPECT_EQ(ListsTaking(sample_board::MakeRecord({.Area = "A", .UploadDate = "06/15/88"}), rule),
+            all);
 }
 
 }  // namespace
-}  // namespace lister
+}  // namespace roster

@@ -5,16 +5,16 @@
 
 #include <cerrno>
 
-#include "board/board_table.h"
-#include "lister/globals.h"
+#include "lists/run_state.h"
 #include "platform/faults.h"
 #include "platform/memory.h"
+#include "sample_board/board_table.h"
 #include "sort/sort_engine.h"
 #include "test_support.h"
 
 namespace {
 
-using board::MakeRecord;
+using sample_board::MakeRecord;
 using testing_support::BoardDirectory;
 using testing_support::CrLfLines;
 using testing_support::ExpectSortFailure;
@@ -24,21 +24,21 @@ using testing_support::RunBinary;
 using testing_support::RunInProcess;
 using testing_support::RunResult;
 
-std::string Today() { return board::BoardDateText(board::LocalToday()); }
+std::string Today() { return sample_board::BoardDateText(sample_board::LocalToday()); }
 std::string FirstOfThisMonth() {
-  board::CalendarDay day = board::LocalToday();
+  sample_board::CalendarDay day = sample_board::LocalToday();
   day.Day = 1;
-  return board::BoardDateText(day);
+  return sample_board::BoardDateText(day);
 }
 
 std::string Header(const std::string& name) {
   return CrLfLines({" ", "[-]  [-]  [-]  " + name + "  [-]  [-]  [-]", " "});
 }
 
-void WriteBoard(const BoardDirectory& directory, const std::vector<lister::FileInfoRecord>& records,
+void WriteBoard(const BoardDirectory& directory, const std::vector<roster::FileInfoRecord>& records,
                 std::initializer_list<std::pair<char, const char*>> areas) {
-  lister::BoardConfig config;
-  for (auto [letter, name] : areas) board::SetAreaName(config, letter, name);
+  roster::BoardConfig config;
+  for (auto [letter, name] : areas) sample_board::SetAreaName(config, letter, name);
   directory.WriteBoard(records, config);
 }
 
@@ -46,7 +46,7 @@ TEST(ListsTest, ThreeListsWithExclusionHiddenRecordsAndCenturyDates) {
   BoardDirectory directory;
   std::string today = Today();
   std::string first = FirstOfThisMonth();
-  std::vector<lister::FileInfoRecord> records = {
+  std::vector<roster::FileInfoRecord> records = {
       MakeRecord({.Area = "B",
                   .FileName = "ZORK1.ZIP",
                   .UploadDate = today,
@@ -150,7 +150,7 @@ TEST(ListsTest, EqualNamesComeOutAsThePartitioningLeavesThem) {
 
 TEST(ListsTest, OddAreasSpaceFirstWithoutHeaderEmptyExcludedOthersNamed) {
   BoardDirectory directory;
-  lister::FileInfoRecord damaged = MakeRecord({.Area = "E", .FileName = "LONGNAME.ZIP"});
+  roster::FileInfoRecord damaged = MakeRecord({.Area = "E", .FileName = "LONGNAME.ZIP"});
   damaged.FileName.Length = 200;  // cut to the field's 12 characters
   WriteBoard(directory,
              {MakeRecord({.Area = "a", .FileName = "SMALL.ZIP"}),
@@ -181,8 +181,8 @@ TEST(ListsTest, PartialLastRecordEndsWith100AfterTheWholeRecords) {
             std::string::npos);
 }
 
-std::vector<lister::FileInfoRecord> ManyRecords(int count) {
-  std::vector<lister::FileInfoRecord> records;
+std::vector<roster::FileInfoRecord> ManyRecords(int count) {
+  std::vector<roster::FileInfoRecord> records;
   records.reserve(static_cast<std::size_t>(count));
   unsigned seed = 12345;
   for (int i = 0; i < count; ++i) {
@@ -279,7 +279,7 @@ TEST(ListsTest, AReadFailureWhileWritingLeavesTheListsOfTheRunBefore) {
 
 TEST(ListsTest, TheLimitIs32767Records) {
   BoardDirectory directory;
-  std::vector<lister::FileInfoRecord> records = ManyRecords(32767);
+  std::vector<roster::FileInfoRecord> records = ManyRecords(32767);
   WriteBoard(directory, records, {});
   RunResult full = RunBinary(directory, {});
   EXPECT_EQ(full.ExitCode, 0);

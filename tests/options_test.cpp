@@ -1,7 +1,7 @@
 // The option rules: prefixes anywhere, values from the fourth character, the new-since date in
 // each of its forms and the warnings for other values, the usage text, and ROSTER.CFG read before
 // the command line with every kind of line end.
-#include "lister/options.h"
+#include "options/options.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include "platform/process.h"
 #include "test_support.h"
 
-namespace lister {
+namespace roster {
 namespace {
 
 using testing_support::BoardDirectory;
@@ -264,4 +264,4 @@ TEST(ReadOptionFileTest, UsageFromTheFileEndsTheRunBeforeAnythingIsShown) {
 }
 
 }  // namespace
-}  // namespace lister
+}  // namespace roster

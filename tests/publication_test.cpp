@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "lister/globals.h"
+#include "lists/run_state.h"
 #include "platform/faults.h"
 #include "platform/memory.h"
 #include "platform/publish.h"
@@ -482,7 +482,7 @@ TEST(PublicationTest, InputStopsOnceTheSortHasFailed) {
   }
   RunResult run = RunInProcess(board, {});
   EXPECT_EQ(run.ExitCode, 99) << run.Screen;
-  EXPECT_EQ(lister::FileInfoFile.Position, std::int64_t{162} * 32768);
+  EXPECT_EQ(roster::FileInfoFile.Position, std::int64_t{162} * 32768);
 }
 
 }  // namespace

@@ -31,11 +31,11 @@
 #include <string>
 #include <vector>
 
-#include "board/board_generator.h"
-#include "board/board_table.h"
 #include "platform/faults.h"
 #include "platform/memory.h"
 #include "platform/process.h"
+#include "sample_board/board_generator.h"
+#include "sample_board/board_table.h"
 #include "sort/sort_engine.h"
 #include "test_support.h"
 
@@ -80,16 +80,16 @@ void ExpectHostFilesUnchanged(const BoardDirectory& board, const HostFiles& befo
 
 // Records all in area A, so that every list line after the first area header is an entry line.
 void WriteOneAreaBoard(const BoardDirectory& board, int records) {
-  board::BoardTable table;
-  board::SetAreaName(table.Config, 'A', "General Utilities");
+  sample_board::BoardTable table;
+  sample_board::SetAreaName(table.Config, 'A', "General Utilities");
   for (int i = 0; i < records; ++i)
-    table.Records.push_back(board::MakeRecord({.Area = "A",
-                                               .FileName = "F" + std::to_string(i) + ".ZIP",
-                                               .UploadDate = "06/15/88",
-                                               .Size = 1024.0 * i,
-                                               .Description1 = "Entry " + std::to_string(i),
-                                               .Description2 = "of a large board"}));
-  board::WriteBoardFiles(table, board.Path());
+    table.Records.push_back(sample_board::MakeRecord({.Area = "A",
+                                                      .FileName = "F" + std::to_string(i) + ".ZIP",
+                                                      .UploadDate = "06/15/88",
+                                                      .Size = 1024.0 * i,
+                                                      .Description1 = "Entry " + std::to_string(i),
+                                                      .Description2 = "of a large board"}));
+  sample_board::WriteBoardFiles(table, board.Path());
 }
 
 // A bound Unix-domain socket under that name (the socket itself is closed, its name stays).
@@ -567,12 +567,12 @@ TEST(ReliabilityTest, ARunEndedInsideTheSortRemovesItsWorkFileAndGivesBackItsMem
 TEST(ReliabilityTest, DamagedRecordsAreListedInMemoryAndThroughTheWorkFile) {
   // Empty and short dates, a name length beyond its field, areas outside A to Z and the largest
   // size a record can hold: listed alike whether the sort keeps them in memory or spills.
-  board::BoardTable table = board::DamagedBoard();
+  sample_board::BoardTable table = sample_board::DamagedBoard();
   std::vector<std::string> lists;
   for (std::int32_t budget : {platform::DefaultMemoryBudget, 3092}) {
     SCOPED_TRACE(budget);
     BoardDirectory board;
-    board::WriteBoardFiles(table, board.Path());
+    sample_board::WriteBoardFiles(table, board.Path());
     HostFiles before = SnapshotHostFiles(board);
     platform::ScopedMemoryBudget memory(budget);
     RunResult run = RunInProcess(board, {"/N:", "/L:3"});

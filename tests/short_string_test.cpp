@@ -1,9 +1,9 @@
 // ShortString capacity, ordering, search, pieces, joins and the writing-with-width rules.
-#include "platform/short_string.h"
+#include "text/short_string.h"
 
 #include <gtest/gtest.h>
 
-namespace platform {
+namespace text {
 namespace {
 
 TEST(ShortStringTest, AssignmentKeepsTheFirstCharactersAndViewNeverPassesTheCapacity) {
@@ -65,4 +65,4 @@ TEST(ShortStringTest, WritingWithWidth) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace text

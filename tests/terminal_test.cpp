@@ -77,7 +77,7 @@ TerminalRun RunOnPseudoTerminal(const BoardDirectory& board, const char* term) {
 
 TEST(TerminalTest, NoEscapeByteUnlessTermNamesATerminal) {
   BoardDirectory board;
-  board.WriteBoard({testing_support::WorkedExampleRecord()}, lister::BoardConfig{});
+  board.WriteBoard({testing_support::WorkedExampleRecord()}, roster::BoardConfig{});
   struct Case {
     const char* term;  // nullptr: not set
     bool escapes;

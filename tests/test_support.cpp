@@ -19,11 +19,11 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "board/board_dates.h"
-#include "board/board_generator.h"
-#include "board/board_table.h"
-#include "lister/driver.h"
 #include "platform/console.h"
+#include "run/driver.h"
+#include "sample_board/board_dates.h"
+#include "sample_board/board_generator.h"
+#include "sample_board/board_table.h"
 
 namespace testing_support {
 
@@ -62,8 +62,8 @@ bool BoardDirectory::Exists(const std::string& name) const {
   return std::filesystem::exists(std::filesystem::symlink_status(PathOf(name), ignored));
 }
 
-void BoardDirectory::WriteBoard(const std::vector<lister::FileInfoRecord>& records,
-                                const lister::BoardConfig& config) const {
+void BoardDirectory::WriteBoard(const std::vector<roster::FileInfoRecord>& records,
+                                const roster::BoardConfig& config) const {
   Write("fileinfo.dat", RecordBytes(records));
   Write("configwc.bbs", ConfigBytes(config));
 }
@@ -222,7 +222,7 @@ RunResult RunInProcess(const BoardDirectory& directory,
   std::filesystem::current_path(directory.Path());
   platform::StartConsoleCaptured(platform::ConsoleMode::PlainLines);
   RunResult result;
-  result.ExitCode = lister::RunRoster(parameters);
+  result.ExitCode = roster::RunRoster(parameters);
   result.Screen = platform::ConsoleCapture();
   result.Errors = platform::StandardErrorCapture();
   std::filesystem::current_path(previous);
@@ -289,21 +289,22 @@ std::string ReadSourceFile(const std::string& relative) {
 }
 
 void WriteSampleBoard(const BoardDirectory& board) {
-  board::WriteBoardFiles(board::ParseBoardTable(ReadSourceFile("examples/sample-board.txt")),
-                         board.Path());
+  sample_board::WriteBoardFiles(
+      sample_board::ParseBoardTable(ReadSourceFile("examples/sample-board.txt")), board.Path());
 }
 
 void WriteGeneratedBoard(const BoardDirectory& board, int records) {
-  board::WriteBoardFiles(board::GenerateBoard(records, 1988, board::LocalToday()), board.Path());
+  sample_board::WriteBoardFiles(
+      sample_board::GenerateBoard(records, 1988, sample_board::LocalToday()), board.Path());
 }
 
-std::string RecordBytes(const std::vector<lister::FileInfoRecord>& records) {
-  std::string bytes(records.size() * sizeof(lister::FileInfoRecord), '\0');
+std::string RecordBytes(const std::vector<roster::FileInfoRecord>& records) {
+  std::string bytes(records.size() * sizeof(roster::FileInfoRecord), '\0');
   if (!records.empty()) std::memcpy(bytes.data(), records.data(), bytes.size());
   return bytes;
 }
 
-std::string ConfigBytes(const lister::BoardConfig& config) {
+std::string ConfigBytes(const roster::BoardConfig& config) {
   std::string bytes(sizeof config, '\0');
   std::memcpy(bytes.data(), &config, sizeof config);
   return bytes;
@@ -345,23 +346,23 @@ std::string ListClosing() {
   return CrLfLines({" ", "                    ======================================="});
 }
 
-board::BoardTable SampleBoard() {
+sample_board::BoardTable SampleBoard() {
   std::ifstream in(std::string(ROSTER_SOURCE_DIR) + "/examples/sample-board.txt", std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
-  return board::ParseBoardTable(text.str());
+  return sample_board::ParseBoardTable(text.str());
 }
 
-lister::FileInfoRecord WorkedExampleRecord() {
-  return board::MakeRecord({.Area = "C",
-                            .FileName = "LISTER.ZIP",
-                            .UploadDate = "03/12/89",
-                            .Size = 45056,
-                            .Downloads = 7,
-                            .LastDownload = "03/18/89",
-                            .Description1 = "Sorted file lister",
-                            .Description2 = "Needs 256K, runs on any PC",
-                            .UploadedBy = "Test Caller"});
+roster::FileInfoRecord WorkedExampleRecord() {
+  return sample_board::MakeRecord({.Area = "C",
+                                   .FileName = "LISTER.ZIP",
+                                   .UploadDate = "03/12/89",
+                                   .Size = 45056,
+                                   .Downloads = 7,
+                                   .LastDownload = "03/18/89",
+                                   .Description1 = "Sorted file lister",
+                                   .Description2 = "Needs 256K, runs on any PC",
+                                   .UploadedBy = "Test Caller"});
 }
 
 DirectorySnapshot TakeSnapshot(const BoardDirectory& directory) {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "board/board_table.h"
-#include "lister/board_files.h"
+#include "board/records.h"
+#include "sample_board/board_table.h"
 
 namespace testing_support {
 
@@ -28,8 +28,8 @@ class BoardDirectory {
   std::string Read(const std::string& name) const;
   bool Exists(const std::string& name) const;
   // Writes fileinfo.dat and configwc.bbs.
-  void WriteBoard(const std::vector<lister::FileInfoRecord>& records,
-                  const lister::BoardConfig& config) const;
+  void WriteBoard(const std::vector<roster::FileInfoRecord>& records,
+                  const roster::BoardConfig& config) const;
 
  private:
   std::string path_;
@@ -157,8 +157,8 @@ void WriteSampleBoard(const BoardDirectory& board);
 // A generated board of that many records, dated around today.
 void WriteGeneratedBoard(const BoardDirectory& board, int records);
 
-std::string RecordBytes(const std::vector<lister::FileInfoRecord>& records);
-std::string ConfigBytes(const lister::BoardConfig& config);
+std::string RecordBytes(const std::vector<roster::FileInfoRecord>& records);
+std::string ConfigBytes(const roster::BoardConfig& config);
 
 // Joins lines, each followed by CR LF, as the list files hold them.
 std::string CrLfLines(const std::vector<std::string>& lines);
@@ -173,10 +173,10 @@ std::string ListHeading(const std::string& heading, const std::string& phoneMess
 std::string ListClosing();
 
 // The bundled sample board (examples/sample-board.txt): six areas, forty files.
-board::BoardTable SampleBoard();
+sample_board::BoardTable SampleBoard();
 
 // The entry of the lists' worked example: LISTER.ZIP in area C, uploaded 03/12/89 by Test Caller.
-lister::FileInfoRecord WorkedExampleRecord();
+roster::FileInfoRecord WorkedExampleRecord();
 
 // Every entry of a directory with what it holds ("file:" and a regular file's bytes, "link:" and a
 // link's target, "directory", "other"), to show that a run changed nothing there.

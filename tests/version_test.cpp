@@ -16,7 +16,7 @@ std::string FirstLineOf(const std::string& relative) {
 }
 
 TEST(Version, TheManualPagesAndTheChangelogCarryIt) {
-  const std::string version = lister::RosterVersion;
+  const std::string version = roster::RosterVersion;
   ASSERT_FALSE(version.empty());
   for (const char* page : {"man/roster.1", "man/roster-board.1"}) {
     EXPECT_NE(FirstLineOf(page).find(" \"roster " + version + "\" "), std::string::npos)

@@ -1,0 +1,86 @@
+// The help text and the version line, and the check of the command line for either request.
+#include "options/help.h"
+
+#include <cstdint>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/process.h"
+#include "platform/run_error.h"
+#include "roster_version.h"
+
+namespace roster {
+namespace {
+
+// The options' segment of the run-time error report (options.cpp has offsets 0x0010 to 0x0023).
+constexpr std::uint16_t OptionsSegment = 0x0002;
+constexpr int AnsweredExitCode = 0;
+
+constexpr std::string_view Help =
+    "Usage: roster [option ...]\n"
+    "Writes the file lists of the bulletin board in the current directory.\n"
+    "\n"
+    "Options come from ROSTER.CFG (one per line), then from the command line, which\n"
+    "wins. A prefix counts anywhere in a parameter, in either letter case; its value\n"
+    "starts at the parameter's fourth character and is cut to 60 characters.\n"
+    "  /X:letters  file areas to leave out of every list (letter case counts)\n"
+    "  /H:text     heading, centred at the top of every list\n"
+    "  /P:text     phone message, centred under the heading\n"
+    "  /L:3        three lines per entry (the third names the uploader); any other\n"
+    "              value gives two\n"
+    "  /N:date     new-since date: also writes since.lst, with the files uploaded\n"
+    "              on or after it. Forms: MM/DD/YY, MM/DD/YYYY or YYYY-MM-DD (a real\n"
+    "              date; a four-digit year from 1969 to 2068), or -DAYS (1 to 4\n"
+    "              digits: that many days before today). Any other value is used as\n"
+    "              it stands, with a warning on standard error.\n"
+    "  /W:DIR      also writes HTML pages since.html, monthly.html, all.html into\n"
+    "              DIR, relative to the board directory; empty: the board directory\n"
+    "  /?          shows a short usage text and ends with exit status 1\n"
+    "  -h, --help  shows this text, and -V, --version the version; each counts only\n"
+    "              as a whole command-line parameter, and then nothing is read or\n"
+    "              written\n"
+    "\n"
+    "Files, all in the current directory:\n"
+    "  fileinfo.dat, configwc.bbs       the board's files, only read\n"
+    "  ROSTER.CFG                       options, one per line (optional)\n"
+    "  since.lst, monthly.lst, all.lst  the lists, replaced at the end of a good run\n"
+    "  SOWRK.$$$                        the sort's work file, while a big sort runs\n"
+    "The lists hold the board's bytes as stored (code page 437 on boards from DOS);\n"
+    "iconv -f CP437 -t UTF-8 all.lst shows one in a UTF-8 terminal.\n"
+    "\n"
+    "Exit status: 0 done, or this text or the version shown; 1 usage text shown;\n"
+    "99 the sort failed; 255 Ctrl-C; 128 + N ended by signal N; any other is the\n"
+    "failure number of \"Runtime error NNN\" (2 file not found, 5 access denied,\n"
+    "101 disk full, ...).\n"
+    "\n"
+    "The manual: man roster (in the source tree: man -l man/roster.1).\n";
+
+bool AsksForHelp(std::string_view parameter) { return parameter == "--help" || parameter == "-h"; }
+
+bool AsksForVersion(std::string_view parameter) {
+  return parameter == "--version" || parameter == "-V";
+}
+
+}  // namespace
+
+std::string_view HelpText() { return Help; }
+
+bool AsksForHelpOrVersion(std::string_view parameter) {
+  return AsksForHelp(parameter) || AsksForVersion(parameter);
+}
+
+void AnswerHelpOrVersion() {
+  for (int i = 1; i <= platform::ParamCount(); ++i) {
+    const std::string parameter = platform::ParamStr(i);
+    if (!AsksForHelpOrVersion(parameter)) continue;
+    if (AsksForHelp(parameter)) {
+      platform::WriteStandardOutput(Help);
+    } else {
+      platform::WriteStandardOutput(std::string("roster ") + RosterVersion + "\n");
+    }
+    platform::CheckIo(OptionsSegment, 0x0030);
+    platform::ExitRun(AnsweredExitCode);
+  }
+}
+
+}  // namespace roster

@@ -1,0 +1,110 @@
+// The HTML page of a list, written as its records stream out of the sort: every function appends
+// one piece of the page to a string, which the caller writes out to the page's file at once, so
+// no page is ever held whole. The top of the page gives counts that the rows have not reached
+// yet, so they are tallied while the records are read in, before the sort (PageTally).
+//
+// A page, piece by piece:
+//   AppendPageStart                     head, style, heading, totals, index of areas, <main>
+//   for each entry the list takes, in sort order:
+//     AppendPageEntry                   (AppendSectionFor: AppendAreaEnd, AppendAreaStart when
+//                                        the area changes; then AppendPageRow)
+//   AppendPageFinish                    (AppendAreaEnd if a section is open), AppendPageEnd
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "board/records.h"
+
+namespace roster {
+
+struct AreaTally {
+  std::int32_t Entries = 0;
+  double TotalSize = 0;  // the sizes summed as stored (fractions too)
+};
+
+// The entries of one list, per area and in all. The caller adds every record that the list takes
+// (the same records that WriteLists writes into it); the page's top is written from this.
+struct PageTally {
+  AreaTally Areas[AreaKeyCount];  // by AreaKey
+  AreaTally All;
+};
+
+void AddToTally(PageTally& tally, const ShortString<1>& area, const Real6& size);
+
+// The local date and time at which the run made the page.
+struct RunMoment {
+  int Year = 0;   // four digits
+  int Month = 0;  // 1 to 12
+  int Day = 0;    // 1 to 31
+  int Hours = 0;  // 0 to 23
+  int Minutes = 0;
+};
+
+// What stands at the top of a page besides the counts.
+struct PageTop {
+  // The operator's texts as the options hold them: taken as UTF-8 when they are UTF-8, else
+  // decoded from code page 437. A heading of spaces only counts as none.
+  std::string_view Heading = {};
+  std::string_view PhoneMessage = {};
+  // What the page holds, in the program's words (UTF-8), such as "Uploaded since 89/03/01";
+  // nothing is written for an empty text.
+  std::string_view Selection = {};
+  RunMoment Run = {};
+};
+
+// The page's id of an area's section: "area-" and the character for a letter or digit,
+// "area-x" and two hexadecimal digits for any other byte, "area-none" for the empty area. Valid
+// as an HTML id and a URL fragment, and different for every area.
+std::string AreaAnchor(const ShortString<1>& area);
+
+// The area's name on a page, decoded: the board's name for A to Z, "Area " and the character for
+// any other byte (as in the lists); "Area " and the letter for a letter whose board name is
+// blank; "Files without an area" for an area of a space (which heads no section in the lists)
+// or the empty area.
+void AppendAreaNameHtml(std::string& out, const ShortString<1>& area, const BoardConfig& board);
+
+// The document's head with its style sheet, the heading, the phone message, the selection, the
+// time of the run, the number of files and their total size, the note on the password mark, and
+// the index: each area with an entry, in tally order, linked to its section with its count and
+// size. Ends with the opening of the areas' part.
+void AppendPageStart(std::string& out, const PageTop& top, const PageTally& tally,
+                     const BoardConfig& board);
+
+// An area's section: its name as a heading, its table's head (the uploader's column only with
+// three lines per entry).
+void AppendAreaStart(std::string& out, const ShortString<1>& area, const BoardConfig& board,
+                     bool threeLines);
+
+// One entry's row: name (with the password mark when PasswordFlag is 1), upload date, size (as
+// Real6ToText writes it, without padding), downloads, last download, both descriptions, and the
+// uploader with three lines per entry.
+void AppendPageRow(std::string& out, const FileInfoRecord& record, bool threeLines);
+
+void AppendAreaEnd(std::string& out);
+
+// The end of the areas' part, the filter script (it adds a box that hides the rows not holding
+// what is typed; without scripts the page is complete as it is), the end of the document.
+void AppendPageEnd(std::string& out);
+
+// The area whose section stands open on a page while its rows stream in.
+struct PageSection {
+  bool Open = false;
+  ShortString<1> Area;
+};
+
+// One entry that the page's list takes: the open section is closed and the entry's area's opened
+// first when the area changes, so only areas with an entry on this page get a section.
+void AppendPageEntry(std::string& out, PageSection& section, const FileInfoRecord& record,
+                     const BoardConfig& board, bool threeLines);
+
+// The first half of AppendPageEntry, for a row formed once for several pages: closes the open
+// section and opens the area's, when the area is not the open section's.
+void AppendSectionFor(std::string& out, PageSection& section, const ShortString<1>& area,
+                      const BoardConfig& board, bool threeLines);
+
+// Closes the open section, if any, and ends the page.
+void AppendPageFinish(std::string& out, PageSection& section);
+
+}  // namespace roster

@@ -1,0 +1,40 @@
+// CheckIo and RunError: the run-time error report, on the screen and on standard error, and the
+// end of the run that follows it.
+#include "platform/run_error.h"
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "platform/console.h"
+#include "platform/io_result.h"
+#include "platform/process.h"
+
+namespace platform {
+
+void CheckIo(std::uint16_t segment, std::uint16_t offset) {
+  int failure = IoResult();
+  if (failure != 0) RunError(failure, segment, offset);
+}
+
+void RunError(int failure, std::uint16_t segment, std::uint16_t offset) {
+  char report[64];
+  const int length = std::snprintf(report, sizeof report, "Runtime error %03d at %04X:%04X",
+                                   failure, segment, offset);
+  const std::string_view reportText(report, static_cast<std::size_t>(length));
+  // Off a terminal the report is a line of its own, after whatever text is still held.
+  FinishConsole();
+  WriteScreenLine(std::string(reportText) + ".");
+  FinishConsole();
+  // Standard error names what failed, the file and the system's reason, and ends with the report:
+  // it reaches the operator also when the screen does not (a closed, full or unread output).
+  const std::string what = DescribeFailure(LastFailureDetail());
+  if (what.empty()) {
+    ReportOnStandardError(reportText);
+  } else {
+    ReportOnStandardError(what + " (" + std::string(reportText) + ")");
+  }
+  ExitRun(failure);
+}
+
+}  // namespace platform

@@ -1,0 +1,267 @@
+// The run, step by step: options, date bounds, the parameter block, the board directory's lock, the
+// host files, the banner, the lists with their heading blocks (and with /W: their pages), the sort
+// that fills them, the closing blocks, the time, and at the very end of a good run the publication
+// of the lists and pages.
+#include "run/driver.h"
+
+#include <cstdint>
+#include <new>
+#include <string>
+
+#include "board/date_key.h"
+#include "lists/list_pages.h"
+#include "lists/list_writer.h"
+#include "lists/run_state.h"
+#include "options/help.h"
+#include "options/options.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/io_result.h"
+#include "platform/process.h"
+#include "platform/publish.h"
+#include "platform/run_error.h"
+#include "run/elapsed_time.h"
+#include "sort/sort_engine.h"
+
+namespace roster {
+namespace {
+
+constexpr std::uint16_t DriverSegment = 0x0001;
+constexpr int PageWidth = 80;
+constexpr const char* EqualsRule = "=======================================";
+constexpr const char* TitleLine =
+    "ROSTER2.00 * Compiled 01 JUN 88 * File lists for callers of the board";
+constexpr const char* ContactLine = "roster for Linux - see \"man roster\" for options and files";
+
+std::string Centred(std::string_view text) {
+  int spaces = (PageWidth - static_cast<int>(text.size())) / 2;
+  if (spaces < 1) spaces = 1;
+  std::string line(static_cast<std::size_t>(spaces), ' ');
+  line.append(text);
+  return line;
+}
+
+void ShowLine(std::string_view text, std::uint16_t check) {
+  platform::WriteScreenLine(text);
+  platform::CheckIo(DriverSegment, check);
+}
+
+void WriteListLine(int list, std::string_view text, std::uint16_t check) {
+  platform::WriteTextLine(ListFiles[list], text);
+  platform::CheckIo(DriverSegment, check);
+}
+
+// The lists in use and the new-since bound.
+void ChooseLists() {
+  FirstList = MonthlyList;
+  if (text::TextLess("        ", Options.NewSince.View())) {
+    SinceDates[SinceList].Assign(Options.NewSince.View());
+    FirstList = SinceList;
+  }
+}
+
+// The bound of monthly.lst: YY/MM/01 of the current month.
+void SetMonthlyBound() {
+  const platform::CalendarReading today = platform::ReadCalendar();
+  SinceDates[MonthlyList].Assign(DateKeyOf(today.Year, today.Month, 1));
+}
+
+void ShowParameters() {
+  platform::ClearScreen();
+  platform::CheckIo(DriverSegment, 0x0010);
+  ShowLine("Using the following parameters:", 0x0011);
+  ShowLine(" ", 0x0012);
+  ShowLine("Number of Lines: " + Options.NumberOfLines.Text(), 0x0013);
+  ShowLine("NoList Areas: " + Options.NoListAreas.Text(), 0x0014);
+  ShowLine("Heading: " + Options.Heading.Text(), 0x0015);
+  ShowLine("Phone Message: " + Options.PhoneMessage.Text(), 0x0016);
+  ShowLine("New Since: " + Options.NewSince.Text(), 0x0017);
+}
+
+void OpenHostFiles() {
+  platform::OpenRecordFile(FileInfoFile, "fileinfo.dat", FileInfoRecordSize);
+  platform::CheckIo(DriverSegment, 0x0020);
+  std::int32_t records = platform::RecordFileSize(FileInfoFile);
+  platform::CheckIo(DriverSegment, 0x0021);
+  ShowLine("# of Records: " + text::IntText(records), 0x0022);
+  platform::OpenRecordFile(BoardConfigFile, "configwc.bbs", BoardConfigSize);
+  platform::CheckIo(DriverSegment, 0x0023);
+  platform::ReadRecord(BoardConfigFile, &Board);
+  platform::CheckIo(DriverSegment, 0x0024);
+}
+
+void ShowBanner() {
+  platform::GotoXY(1, 20);
+  platform::CheckIo(DriverSegment, 0x0030);
+  ShowLine(Centred(TitleLine), 0x0031);
+  ShowLine(Centred(""), 0x0032);
+  ShowLine(Centred(ContactLine), 0x0033);
+}
+
+// One run at a time in a board directory: a second run that finds the lock taken fails with 005.
+void LockBoardDirectory() {
+  platform::LockBoardDirectory();
+  platform::CheckIo(DriverSegment, 0x0018);
+}
+
+// Each list is written under a temporary name beside its own, published only when the run ends
+// well.
+void CreateLists() {
+  for (int i = FirstList; i <= ListCount; ++i) {
+    platform::CreateOutputFile(ListFiles[i], platform::BoardDirectory, ListFileNames[i]);
+    platform::CheckIo(DriverSegment, 0x0040);
+    WriteListLine(i, " ", 0x0041);
+    WriteListLine(i, Centred(Options.Heading.View()), 0x0042);
+    WriteListLine(i, " ", 0x0043);
+    WriteListLine(i, Centred(Options.PhoneMessage.View()), 0x0044);
+    WriteListLine(i, " ", 0x0045);
+    WriteListLine(i, "              Files with **** under DESC are password protected.", 0x0046);
+    WriteListLine(i, std::string(20, ' ') + EqualsRule, 0x0047);
+    WriteListLine(i, " ", 0x0048);
+  }
+}
+
+void CloseLists() {
+  for (int i = FirstList; i <= ListCount; ++i) {
+    WriteListLine(i, " ", 0x0050);
+    WriteListLine(i, std::string(20, ' ') + EqualsRule, 0x0051);
+    platform::FlushTextFile(ListFiles[i]);
+    platform::CheckIo(DriverSegment, 0x0052);
+    platform::CloseTextFile(ListFiles[i]);  // synced to disk, then closed
+    platform::CheckIo(DriverSegment, 0x0053);
+  }
+}
+
+void CloseHostFiles() {
+  platform::CloseRecordFile(FileInfoFile);
+  platform::CheckIo(DriverSegment, 0x0060);
+  platform::CloseRecordFile(BoardConfigFile);
+  platform::CheckIo(DriverSegment, 0x0061);
+}
+
+void ShowFinish(const std::string& startTime) {
+  platform::GotoXY(48, 13);
+  platform::CheckIo(DriverSegment, 0x0070);
+  ShowLine("Finished!", 0x0071);
+  std::string endTime = TimeOfDay();
+  std::string processingTime = ElapsedTime(startTime, endTime);
+  platform::GotoXY(25, 14);
+  platform::CheckIo(DriverSegment, 0x0072);
+  ShowLine("Processing time: " + processingTime, 0x0073);
+  platform::GotoXY(1, 24);
+  platform::CheckIo(DriverSegment, 0x0074);
+  platform::FinishConsole();
+  platform::CheckIo(DriverSegment, 0x0075);
+}
+
+// The end of a good run: every list and page replaces its old self at once.
+void PublishLists() {
+  platform::PublishOutputFiles();
+  platform::CheckIo(DriverSegment, 0x0076);
+}
+
+const char* SortFailureReason(std::int16_t result) {
+  switch (result) {
+    case sortengine::SortNoRoom:
+      return "not enough memory for the sort";
+    case sortengine::SortBadItemSize:
+      return "bad item size";
+    case sortengine::SortTooManyItems:
+      return "more than 32767 records";
+    case sortengine::SortWriteFailed:
+      return "could not write the work file SOWRK.$$$";
+    case sortengine::SortReadFailed:
+      return "could not read the work file SOWRK.$$$";
+    case sortengine::SortCreateFailed:
+      return "could not create the work file SOWRK.$$$";
+    default:
+      return "unknown sort result";
+  }
+}
+
+// A failed sort: the lists are not published (the old ones stay as they were), the reason is
+// shown, and the run ends with its own exit code. An error of the work file that the sort left
+// pending is reported first.
+[[noreturn]] void EndAfterFailedSort(std::int16_t result) {
+  platform::CheckIo(DriverSegment, 0x0080);
+  CloseHostFiles();
+  platform::GotoXY(25, 14);
+  platform::CheckIo(DriverSegment, 0x0081);
+  const std::string reason = SortFailureReason(result);
+  ShowLine("Sort failed: " + reason, 0x0082);
+  platform::GotoXY(1, 24);
+  platform::CheckIo(DriverSegment, 0x0083);
+  platform::FinishConsole();
+  platform::ReportOnStandardError("sort failed: " + reason + "; the lists were left as they were");
+  platform::ExitRun(SortFailedExitCode);
+}
+
+void Run() {
+  // A request for help or the version is answered before anything is read: no ROSTER.CFG, no
+  // lock, no file.
+  AnswerHelpOrVersion();
+  std::string startTime = TimeOfDay();
+  Options = ListOptions{};
+  Options.NumberOfLines.Assign("2");
+  Options.NewSince.Assign("        ");
+  ReadOptionFile(Options);
+  ParseCommandLine(Options);
+  ChooseLists();
+  SetMonthlyBound();
+  ShowParameters();
+  LockBoardDirectory();
+  OpenHostFiles();
+  ShowBanner();
+  RecordNumber = 0;
+  CreateLists();
+  CreatePages();
+  std::int16_t result =
+      sortengine::RunSort(FileInfoRecordSize, InputRecords, RecordLess, WriteLists);
+  if (result != sortengine::SortOk) EndAfterFailedSort(result);
+  CloseLists();
+  ClosePages();
+  CloseHostFiles();
+  ShowFinish(startTime);
+  PublishLists();
+}
+
+// Any allocation that fails ends the run with the report of failure 203.
+[[noreturn]] void RunOutOfMemory() {
+  platform::ClearIoResult();
+  platform::SetIoFailure(platform::FailureOutOfMemory, "allocate memory", 0,
+                         "not enough memory is available");
+  platform::CheckIo(DriverSegment, 0x0090);
+  platform::ExitRun(platform::FailureOutOfMemory);
+}
+
+}  // namespace
+
+int RunRoster(const std::vector<std::string>& parameters) {
+  platform::EndPublication();
+  platform::AbandonOpenFiles();
+  ResetRunState();
+  platform::SetCommandLine(parameters);
+  int exitCode = 0;
+  try {
+    try {
+      Run();
+    } catch (const std::bad_alloc&) {
+      RunOutOfMemory();
+    }
+  } catch (const platform::RunEnded& ended) {
+    exitCode = ended.ExitCode;
+    if (ended.Signal != 0)
+      platform::ReportOnStandardError(std::string("interrupted by ") +
+                                      platform::SignalName(ended.Signal) +
+                                      "; the lists were left as they were");
+  }
+  // A run that ended inside the sort leaves the engine's memory taken and its work file; a run
+  // that ended before its lists were published leaves their temporary files. All of it goes.
+  sortengine::AbandonSort();
+  platform::EndPublication();
+  platform::AbandonOpenFiles();
+  return exitCode;
+}
+
+}  // namespace roster

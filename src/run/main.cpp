@@ -1,0 +1,12 @@
+// The program's entry: starts the console and makes one run with the command line's arguments.
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "run/driver.h"
+
+int main(int argc, char** argv) {
+  platform::StartConsole();
+  std::vector<std::string> parameters(argv + 1, argv + argc);
+  return roster::RunRoster(parameters);
+}

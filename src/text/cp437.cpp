@@ -1,0 +1,212 @@
+// The code page 437 table, its UTF-8 and HTML forms built from it at compile time, and the UTF-8
+// check for option texts.
+#include "text/cp437.h"
+
+#include <cstdint>
+
+namespace text {
+namespace {
+
+// What each byte showed on a DOS screen. 32 to 126 are ASCII; byte 0 was a blank cell.
+constexpr char32_t CodePoints[256] = {
+    // 0x00: blank, then the graphic characters of the control bytes
+    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  //
+    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,  //
+    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,  //
+    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,  //
+    // 0x20: ASCII
+    0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x29, 0x2A, 0x2B, 0x2C, 0x2D, 0x2E, 0x2F,
+    0x30, 0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37, 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F,
+    0x40, 0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47, 0x48, 0x49, 0x4A, 0x4B, 0x4C, 0x4D, 0x4E, 0x4F,
+    0x50, 0x51, 0x52, 0x53, 0x54, 0x55, 0x56, 0x57, 0x58, 0x59, 0x5A, 0x5B, 0x5C, 0x5D, 0x5E, 0x5F,
+    0x60, 0x61, 0x62, 0x63, 0x64, 0x65, 0x66, 0x67, 0x68, 0x69, 0x6A, 0x6B, 0x6C, 0x6D, 0x6E, 0x6F,
+    0x70, 0x71, 0x72, 0x73, 0x74, 0x75, 0x76, 0x77, 0x78, 0x79, 0x7A, 0x7B, 0x7C, 0x7D, 0x7E,
+    0x2302,  // 0x7F: the house
+    // 0x80: accented letters and currency signs
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  //
+    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,  //
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,  //
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,  //
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,  //
+    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,  //
+    // 0xB0: shades, box drawing and blocks
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,  //
+    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,  //
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,  //
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,  //
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,  //
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,  //
+    // 0xE0: Greek letters and mathematical signs; 0xFF is the no-break space
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,  //
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,  //
+    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  //
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  //
+};
+
+// A short text held in place: a byte's UTF-8 (at most 3 bytes) or its HTML reference (at most 6).
+struct Piece {
+  char Text[6] = {};
+  std::uint8_t Length = 0;
+
+  constexpr std::string_view View() const { return std::string_view(Text, Length); }
+};
+
+constexpr Piece Utf8Of(char32_t codePoint) {
+  Piece piece;
+  auto put = [&piece](std::uint32_t byte) { piece.Text[piece.Length++] = static_cast<char>(byte); };
+  const auto c = static_cast<std::uint32_t>(codePoint);
+  if (c < 0x80) {
+    put(c);
+  } else if (c < 0x800) {
+    put(0xC0 | (c >> 6));
+    put(0x80 | (c & 0x3F));
+  } else {  // every character of the table lies below U+10000
+    put(0xE0 | (c >> 12));
+    put(0x80 | ((c >> 6) & 0x3F));
+    put(0x80 | (c & 0x3F));
+  }
+  return piece;
+}
+
+template <std::size_t N>
+constexpr Piece Literal(const char (&text)[N]) {
+  Piece piece;
+  for (std::size_t i = 0; i + 1 < N; ++i) piece.Text[piece.Length++] = text[i];
+  return piece;
+}
+
+// The characters that HTML gives a meaning to, as references; any other character as UTF-8.
+constexpr Piece HtmlOf(char32_t codePoint) {
+  switch (codePoint) {
+    case U'&':
+      return Literal("&amp;");
+    case U'<':
+      return Literal("&lt;");
+    case U'>':
+      return Literal("&gt;");
+    case U'"':
+      return Literal("&quot;");
+    case U'\'':
+      return Literal("&#39;");
+    default:
+      return Utf8Of(codePoint);
+  }
+}
+
+struct PieceTables {
+  Piece Utf8[256];
+  Piece Html[256];
+};
+
+constexpr PieceTables MakePieceTables() {
+  PieceTables tables;
+  for (int byte = 0; byte < 256; ++byte) {
+    tables.Utf8[byte] = Utf8Of(CodePoints[byte]);
+    tables.Html[byte] = HtmlOf(CodePoints[byte]);
+  }
+  return tables;
+}
+
+constexpr PieceTables Pieces = MakePieceTables();
+
+// The bytes whose HTML text is the byte itself: ASCII from the space to the tilde, but & < > " '.
+struct ByteSet {
+  bool Has[256] = {};
+  constexpr bool operator[](unsigned char byte) const { return Has[byte]; }
+};
+
+constexpr ByteSet MakeStandsForItself() {
+  ByteSet set;
+  for (int byte = 0; byte < 256; ++byte)
+    set.Has[byte] = Pieces.Html[byte].Length == 1 && Pieces.Html[byte].Text[0] == byte;
+  return set;
+}
+
+constexpr ByteSet StandsForItself = MakeStandsForItself();
+
+// The length of the well-formed UTF-8 sequence that starts at bytes[at], or 0 when none does.
+std::size_t Utf8SequenceLength(std::string_view bytes, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(bytes[at]);
+  if (lead < 0x80) return 1;
+  std::size_t length;
+  unsigned char lowest = 0x80;  // the range of the byte after the lead
+  unsigned char highest = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) lowest = 0xA0;   // shorter forms of U+0000 to U+07FF
+    if (lead == 0xED) highest = 0x9F;  // surrogate halves
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) lowest = 0x90;   // shorter forms of U+0000 to U+FFFF
+    if (lead == 0xF4) highest = 0x8F;  // above U+10FFFF
+  } else {
+    return 0;  // a continuation byte, C0 and C1 (overlong), or F5 to FF
+  }
+  if (bytes.size() - at < length) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(bytes[at + i]);
+    const unsigned char low = i == 1 ? lowest : 0x80;
+    const unsigned char high = i == 1 ? highest : 0xBF;
+    if (next < low || next > high) return 0;
+  }
+  return length;
+}
+
+// U+0080 to U+009F are C2 80 to C2 9F in UTF-8.
+bool IsC1Control(std::string_view sequence) {
+  return sequence.size() == 2 && static_cast<unsigned char>(sequence[0]) == 0xC2 &&
+         static_cast<unsigned char>(sequence[1]) <= 0x9F;
+}
+
+// True when every sequence of the text is well-formed UTF-8 and, unless c1Allowed, none is a C1
+// control character.
+bool WellFormedUtf8(std::string_view bytes, bool c1Allowed) {
+  for (std::size_t at = 0; at < bytes.size();) {
+    std::size_t length = Utf8SequenceLength(bytes, at);
+    if (length == 0) return false;
+    if (!c1Allowed && IsC1Control(bytes.substr(at, length))) return false;
+    at += length;
+  }
+  return true;
+}
+
+}  // namespace
+
+char32_t Cp437CodePoint(unsigned char byte) { return CodePoints[byte]; }
+
+std::string_view Cp437Utf8(unsigned char byte) { return Pieces.Utf8[byte].View(); }
+
+void AppendCp437Html(std::string& out, std::string_view bytes) {
+  // Runs of characters that stand for themselves go in whole; the others through the table.
+  std::size_t run = 0;
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    const auto byte = static_cast<unsigned char>(bytes[at]);
+    if (StandsForItself[byte]) continue;
+    out.append(bytes.substr(run, at - run));
+    out.append(Pieces.Html[byte].View());
+    run = at + 1;
+  }
+  out.append(bytes.substr(run));
+}
+
+bool IsValidUtf8(std::string_view bytes) { return WellFormedUtf8(bytes, true); }
+
+void AppendOptionTextHtml(std::string& out, std::string_view bytes) {
+  if (!WellFormedUtf8(bytes, false)) {
+    AppendCp437Html(out, bytes);
+    return;
+  }
+  // Bytes below 128 through the table (controls as their glyphs, escaping); the rest as given.
+  for (char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      out.append(Pieces.Html[byte].View());
+    } else {
+      out.push_back(c);
+    }
+  }
+}
+
+}  // namespace text

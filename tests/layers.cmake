@@ -1,0 +1,87 @@
+# The layers of the program: run with cmake -DTREE=<source tree> -P layers.cmake. Fails, naming
+# each offending include, when a file of src/ includes a header of a room above its own (or of a
+# room beside it, as sort/ and board/ are), a header of no known room, or when the sample-board
+# tool includes anything of the program but its board formats and text.
+#
+cmake_minimum_required(VERSION 3.20)
+
+# The rooms from the bottom up; a room may include its own headers and those of lower ranks.
+set(ROOM_RANK_platform 0)
+set(ROOM_RANK_text 1)
+set(ROOM_RANK_board 2)
+set(ROOM_RANK_sort 2)
+set(ROOM_RANK_options 3)
+set(ROOM_RANK_pages 4)
+set(ROOM_RANK_lists 5)
+set(ROOM_RANK_run 6)
+# Headers that the build writes, which any room may include.
+set(GENERATED_HEADERS roster_version.h)
+
+if(NOT TREE)
+  message(FATAL_ERROR "layers.cmake: give the source tree as -DTREE=...")
+endif()
+
+set(faults "")
+# The room a quoted include names ("sort/page_store.h" -> sort), or "" for a bare name.
+function(room_of_include include result)
+  if(include MATCHES "^([a-z_]+)/")
+    set(${result} ${CMAKE_MATCH_1} PARENT_SCOPE)
+  else()
+    set(${result} "" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# The quoted includes of a file.
+function(includes_of file result)
+  file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  set(names "")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" name "${line}")
+    list(APPEND names ${name})
+  endforeach()
+  set(${result} ${names} PARENT_SCOPE)
+endfunction()
+
+file(GLOB_RECURSE program_files RELATIVE ${TREE} ${TREE}/src/*.h ${TREE}/src/*.cpp)
+list(SORT program_files)
+if(NOT program_files)
+  message(FATAL_ERROR "layers.cmake: no source file under ${TREE}/src")
+endif()
+foreach(file IN LISTS program_files)
+  string(REGEX REPLACE "^src/([^/]+)/.*" "\\1" room ${file})
+  if(NOT DEFINED ROOM_RANK_${room})
+    list(APPEND faults "${file} lies in src/${room}, which is no room of the program")
+    continue()
+  endif()
+  includes_of(${TREE}/${file} names)
+  foreach(name IN LISTS names)
+    if(name IN_LIST GENERATED_HEADERS)
+      continue()
+    endif()
+    room_of_include(${name} target)
+    if(target STREQUAL "" OR NOT DEFINED ROOM_RANK_${target})
+      list(APPEND faults "${file} includes ${name}, a header of no room")
+    elseif(NOT target STREQUAL room AND NOT ROOM_RANK_${target} LESS ROOM_RANK_${room})
+      list(APPEND faults "${file} includes ${name}, of ${target}/, which is not below ${room}/")
+    endif()
+  endforeach()
+endforeach()
+
+file(GLOB tool_files RELATIVE ${TREE} ${TREE}/tools/sample_board/*.h ${TREE}/tools/sample_board/*.cpp)
+list(SORT tool_files)
+foreach(file IN LISTS tool_files)
+  includes_of(${TREE}/${file} names)
+  foreach(name IN LISTS names)
+    room_of_include(${name} target)
+    if(NOT target MATCHES "^(sample_board|board|text)$")
+      list(APPEND faults "${file} includes ${name}: the sample-board tool uses only board/ and text/")
+    endif()
+  endforeach()
+endforeach()
+
+if(faults)
+  list(JOIN faults "\n  " report)
+  message(FATAL_ERROR "Includes that point up:\n  ${report}")
+endif()
+list(LENGTH program_files count)
+message(STATUS "layers: the includes of ${count} files point down")

@@ -1,0 +1,4 @@
+// A header of the layer check's fixture whose includes point down.
+#pragma once
+
+#include "text/short_string.h"
