@@ -50,7 +50,7 @@ void WriteEntryBenchmark(benchmark::State& state) {
   const Records& records = RandomRecords(SampleCount);
   platform::TextFileOut list;
   platform::CreateTextFile(list, "/dev/null");
-  if (platform::IoResult() != 0) {
+  if (platform::TakeIoResult() != 0) {
     state.SkipWithError("cannot open /dev/null");
     return;
   }
@@ -64,7 +64,7 @@ void WriteEntryBenchmark(benchmark::State& state) {
     next = (next + 1) % records.size();
   }
   platform::CloseTextFile(list);
-  platform::IoResult();
+  platform::TakeIoResult();
   state.SetItemsProcessed(state.iterations());
 }
 
@@ -88,7 +88,7 @@ void WritePageBenchmark(benchmark::State& state) {
   const roster::BoardConfig& board = BenchBoard();
   platform::TextFileOut page;
   platform::CreateTextFile(page, "/dev/null");
-  if (platform::IoResult() != 0) {
+  if (platform::TakeIoResult() != 0) {
     state.SkipWithError("cannot open /dev/null");
     return;
   }
@@ -113,7 +113,7 @@ void WritePageBenchmark(benchmark::State& state) {
     platform::WriteTextLines(page, piece);
   }
   platform::CloseTextFile(page);
-  platform::IoResult();
+  platform::TakeIoResult();
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(records.size()));
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(pageBytes));
   state.counters["page_bytes"] = static_cast<double>(pageBytes);

@@ -46,7 +46,7 @@ TEST(ConsoleTest, BreakShowsCaretCAtTheNextWriteAndEndsWith255) {
     StartConsoleCaptured(mode);
     WriteScreen("Reading data file...");
     RaiseBreak();
-    EXPECT_TRUE(BreakPending());
+    EXPECT_TRUE(StopPending());
     try {
       WriteScreenLine("never shown");
       FAIL() << "the break did not end the run";
@@ -55,7 +55,7 @@ TEST(ConsoleTest, BreakShowsCaretCAtTheNextWriteAndEndsWith255) {
     }
     EXPECT_EQ(ConsoleCapture(), mode == ConsoleMode::Terminal ? "Reading data file...^C\r\n"
                                                               : "Reading data file...\n^C\n");
-    EXPECT_FALSE(BreakPending());
+    EXPECT_FALSE(StopPending());
   }
 }
 
@@ -64,20 +64,20 @@ TEST(ConsoleTest, AFailedScreenWriteLeavesItsFailurePending) {
   {
     ScopedFault fault({.Operation = FaultOperation::Console, .Occurrence = 2, .Error = EIO});
     WriteScreen("one");
-    EXPECT_EQ(IoResult(), 0);
+    EXPECT_EQ(TakeIoResult(), 0);
     WriteScreen("two");
-    EXPECT_EQ(IoResult(), 160);
+    EXPECT_EQ(TakeIoResult(), 160);
   }
   // A write that the screen does not take is a short write; one interrupted is made again.
   {
     ScopedFault fault({.Operation = FaultOperation::Console, .Effect = FaultEffect::NothingMoved});
     WriteScreen("three");
-    EXPECT_EQ(IoResult(), FailureShortWrite);
+    EXPECT_EQ(TakeIoResult(), FailureShortWrite);
   }
   {
     ScopedFault fault({.Operation = FaultOperation::Console, .Error = EINTR});
     WriteScreen("four");
-    EXPECT_EQ(IoResult(), 0);
+    EXPECT_EQ(TakeIoResult(), 0);
   }
   EXPECT_EQ(ConsoleCapture(), "onefour");
 }

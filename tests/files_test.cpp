@@ -25,7 +25,7 @@ using testing_support::BoardDirectory;
 
 class FilesTest : public ::testing::Test {
  protected:
-  void SetUp() override { IoResult(); }
+  void SetUp() override { TakeIoResult(); }
   void TearDown() override { AbandonOpenFiles(); }
   testing_support::WorkingDirectory directory_;
   const BoardDirectory& board_ = directory_.Board();
@@ -46,36 +46,36 @@ TEST_F(FilesTest, HostFilesOpenForReadingOnly) {
   ASSERT_EQ(::chmod("fileinfo.dat", 0444), 0);
   RecordFile file;
   OpenRecordFile(file, "fileinfo.dat", 162);
-  ASSERT_EQ(IoResult(), 0);
+  ASSERT_EQ(TakeIoResult(), 0);
   EXPECT_EQ(::fcntl(file.Descriptor, F_GETFL) & O_ACCMODE, O_RDONLY);
   EXPECT_EQ(RecordFileSize(file), 2);
   char record[162];
   ReadRecord(file, record);
   ReadRecord(file, record);
-  EXPECT_EQ(IoResult(), 0);
+  EXPECT_EQ(TakeIoResult(), 0);
   EXPECT_FALSE(RecordFileAtEnd(file));
   ReadRecord(file, record);  // only 5 bytes left
-  EXPECT_EQ(IoResult(), FailureShortRead);
+  EXPECT_EQ(TakeIoResult(), FailureShortRead);
   CloseRecordFile(file);
-  EXPECT_EQ(IoResult(), 0);
+  EXPECT_EQ(TakeIoResult(), 0);
 }
 
 TEST_F(FilesTest, OpenFailures) {
   RecordFile file;
   OpenRecordFile(file, "fileinfo.dat", 162);
-  EXPECT_EQ(IoResult(), FailureFileNotFound);
+  EXPECT_EQ(TakeIoResult(), FailureFileNotFound);
   ASSERT_EQ(::mkdir("configwc.bbs", 0755), 0);
   OpenRecordFile(file, "configwc.bbs", 5319);
-  EXPECT_EQ(IoResult(), FailureAccessDenied);
+  EXPECT_EQ(TakeIoResult(), FailureAccessDenied);
   ASSERT_EQ(::mkfifo("fifo.dat", 0644), 0);
   OpenRecordFile(file, "fifo.dat", 162);  // a FIFO would block the run: refused
-  EXPECT_EQ(IoResult(), FailureAccessDenied);
+  EXPECT_EQ(TakeIoResult(), FailureAccessDenied);
   TextFileOut list;
   ASSERT_EQ(::mkdir("all.lst", 0755), 0);
   CreateTextFile(list, "all.lst");
-  EXPECT_EQ(IoResult(), FailureAccessDenied);
+  EXPECT_EQ(TakeIoResult(), FailureAccessDenied);
   CloseTextFile(list);
-  EXPECT_EQ(IoResult(), FailureFileNotOpen);
+  EXPECT_EQ(TakeIoResult(), FailureFileNotOpen);
 }
 
 TEST_F(FilesTest, APendingResultStopsLaterOperationsUntilRead) {
@@ -84,10 +84,10 @@ TEST_F(FilesTest, APendingResultStopsLaterOperationsUntilRead) {
   TextFileOut list;
   CreateTextFile(list, "all.lst");  // skipped: a result is pending
   EXPECT_FALSE(board_.Exists("all.lst"));
-  EXPECT_EQ(IoResult(), FailureFileNotFound);
-  EXPECT_EQ(IoResult(), 0);
+  EXPECT_EQ(TakeIoResult(), FailureFileNotFound);
+  EXPECT_EQ(TakeIoResult(), 0);
   CreateTextFile(list, "all.lst");
-  EXPECT_EQ(IoResult(), 0);
+  EXPECT_EQ(TakeIoResult(), 0);
   EXPECT_TRUE(board_.Exists("all.lst"));
 }
 
@@ -99,16 +99,16 @@ TEST_F(FilesTest, TextLinesAreBufferedAndAFullDiskIs101) {
   FlushTextFile(list);
   EXPECT_EQ(board_.Read("all.lst"), "first\r\n");
   CloseTextFile(list);
-  ASSERT_EQ(IoResult(), 0);
+  ASSERT_EQ(TakeIoResult(), 0);
 
   if (::access("/dev/full", W_OK) == 0) {
     std::filesystem::create_symlink("/dev/full", "monthly.lst");
     TextFileOut full;
     CreateTextFile(full, "monthly.lst");
-    ASSERT_EQ(IoResult(), 0);
+    ASSERT_EQ(TakeIoResult(), 0);
     WriteTextLine(full, "lost");
     CloseTextFile(full);
-    EXPECT_EQ(IoResult(), FailureShortWrite);
+    EXPECT_EQ(TakeIoResult(), FailureShortWrite);
   }
 }
 
@@ -130,7 +130,7 @@ TEST_F(FilesTest, LinesTakenTogetherAreWrittenOutAfterTheSameLinesAsOneByOne) {
   TextFileOut together;
   CreateTextFile(single, "single.lst");
   CreateTextFile(together, "together.lst");
-  ASSERT_EQ(IoResult(), 0);
+  ASSERT_EQ(TakeIoResult(), 0);
   std::uintmax_t onDisk = 0;
   int writtenOut = 0;
   for (const std::string& text : texts) {
@@ -148,7 +148,7 @@ TEST_F(FilesTest, LinesTakenTogetherAreWrittenOutAfterTheSameLinesAsOneByOne) {
   EXPECT_GE(writtenOut, 3);
   CloseTextFile(single);
   CloseTextFile(together);
-  ASSERT_EQ(IoResult(), 0);
+  ASSERT_EQ(TakeIoResult(), 0);
   EXPECT_EQ(board_.Read("together.lst"), board_.Read("single.lst"));
 
   // A last piece without a line end is a line of its own; a pending result leaves all out.
@@ -157,7 +157,7 @@ TEST_F(FilesTest, LinesTakenTogetherAreWrittenOutAfterTheSameLinesAsOneByOne) {
   WriteTextLines(list, "one\r\ntwo");
   SetIoResult(FailureShortWrite);
   WriteTextLines(list, "three\r\n");
-  EXPECT_EQ(IoResult(), FailureShortWrite);
+  EXPECT_EQ(TakeIoResult(), FailureShortWrite);
   CloseTextFile(list);
   EXPECT_EQ(board_.Read("all.lst"), "one\r\ntwo\r\n");
 }
@@ -165,7 +165,7 @@ TEST_F(FilesTest, LinesTakenTogetherAreWrittenOutAfterTheSameLinesAsOneByOne) {
 TEST_F(FilesTest, InjectedFaultsOnRecordTransfers) {
   RecordFile work;
   CreateRecordFile(work, "SOWRK.$$$", 128);
-  ASSERT_EQ(IoResult(), 0);
+  ASSERT_EQ(TakeIoResult(), 0);
   char page[256] = {};
   {
     ScopedFault fault({.Operation = FaultOperation::Write,
@@ -174,13 +174,13 @@ TEST_F(FilesTest, InjectedFaultsOnRecordTransfers) {
                        .Effect = FaultEffect::NothingMoved});
     EXPECT_EQ(WriteRecords(work, page, 2), 2);
     EXPECT_EQ(WriteRecords(work, page, 2), 0);  // moved nothing, no result pending
-    EXPECT_EQ(IoResult(), 0);
+    EXPECT_EQ(TakeIoResult(), 0);
   }
   {
     ScopedFault fault({.Operation = FaultOperation::Read, .FileName = "SOWRK.$$$", .Error = EIO});
     SeekRecord(work, 0);
     EXPECT_EQ(ReadRecords(work, page, 2), 0);
-    EXPECT_EQ(IoResult(), 161);
+    EXPECT_EQ(TakeIoResult(), 161);
   }
   SeekRecord(work, 0);
   EXPECT_EQ(ReadRecords(work, page, 2), 2);
@@ -188,7 +188,7 @@ TEST_F(FilesTest, InjectedFaultsOnRecordTransfers) {
   EXPECT_EQ(ReadRecords(work, page, 2), 1);  // only one whole record from there
   CloseRecordFile(work);
   EraseFile("SOWRK.$$$");
-  EXPECT_EQ(IoResult(), 0);
+  EXPECT_EQ(TakeIoResult(), 0);
   EXPECT_FALSE(board_.Exists("SOWRK.$$$"));
 }
 
@@ -207,13 +207,13 @@ std::ostream& operator<<(std::ostream& out, const Observed& observed) {
 Observed OpenFileInfo() {
   RecordFile file;
   OpenRecordFile(file, "fileinfo.dat", 162);
-  return {IoResult(), 0};
+  return {TakeIoResult(), 0};
 }
 
 Observed CreateList() {
   TextFileOut list;
   CreateTextFile(list, "all.lst");
-  return {IoResult(), 0};
+  return {TakeIoResult(), 0};
 }
 
 Observed WriteOutList() {
@@ -221,7 +221,7 @@ Observed WriteOutList() {
   CreateTextFile(list, "monthly.lst");
   WriteTextLine(list, "a line");
   FlushTextFile(list);
-  return {IoResult(), 0};
+  return {TakeIoResult(), 0};
 }
 
 Observed WriteWorkPages() {
@@ -229,7 +229,7 @@ Observed WriteWorkPages() {
   CreateRecordFile(work, "SOWRK.$$$", 128);
   char pages[256] = {};
   std::int32_t moved = WriteRecords(work, pages, 2);
-  return {IoResult(), moved};
+  return {TakeIoResult(), moved};
 }
 
 Observed ReadWorkPages() {
@@ -239,7 +239,7 @@ Observed ReadWorkPages() {
   WriteRecords(work, pages, 2);
   SeekRecord(work, 0);
   std::int32_t moved = ReadRecords(work, pages, 2);
-  return {IoResult(), moved};
+  return {TakeIoResult(), moved};
 }
 
 // Reads the two records of fileinfo.dat one by one, up to the first failure.
@@ -250,7 +250,7 @@ Observed ReadFileInfoRecords() {
   Observed observed;
   while (observed.Moved < 2) {
     ReadRecord(file, record);
-    observed.Failure = IoResult();
+    observed.Failure = TakeIoResult();
     if (observed.Failure != 0) break;
     ++observed.Moved;
   }
@@ -265,7 +265,7 @@ Observed ReadOptionLines() {
     ReadTextLine(in, 80);
     ++observed.Moved;
   }
-  observed.Failure = IoResult();
+  observed.Failure = TakeIoResult();
   return observed;
 }
 
@@ -433,11 +433,11 @@ TEST_F(FilesTest, EachGuardDisarmsItsOwnFaultOnly) {
     EXPECT_EQ(WriteRecords(work, page, 1), 0);
   }
   EXPECT_EQ(WriteRecords(work, page, 1), 1);
-  EXPECT_EQ(IoResult(), 0);
+  EXPECT_EQ(TakeIoResult(), 0);
   EXPECT_EQ(WriteRecords(work, page, 1), 0);  // the third write: counted through the other guard
-  EXPECT_EQ(IoResult(), FailureWriteFault);
+  EXPECT_EQ(TakeIoResult(), FailureWriteFault);
   EXPECT_EQ(WriteRecords(work, page, 1), 1);
-  EXPECT_EQ(IoResult(), 0);
+  EXPECT_EQ(TakeIoResult(), 0);
 }
 
 TEST_F(FilesTest, FaultsArmedTogetherEachCountEveryMatchingOperation) {
@@ -451,12 +451,12 @@ TEST_F(FilesTest, FaultsArmedTogetherEachCountEveryMatchingOperation) {
                       .Occurrence = 2,
                       .Error = EROFS});
   EXPECT_EQ(WriteRecords(work, page, 1), 0);
-  EXPECT_EQ(IoResult(), FailureWriteFault);
+  EXPECT_EQ(TakeIoResult(), FailureWriteFault);
   // The first write fired the earlier guard and still counted for the later one.
   EXPECT_EQ(WriteRecords(work, page, 1), 0);
-  EXPECT_EQ(IoResult(), FailureWriteProtected);
+  EXPECT_EQ(TakeIoResult(), FailureWriteProtected);
   EXPECT_EQ(WriteRecords(work, page, 1), 1);
-  EXPECT_EQ(IoResult(), 0);
+  EXPECT_EQ(TakeIoResult(), 0);
 }
 
 TEST_F(FilesTest, TextReaderLineEndsCapacityAndCtrlZ) {
@@ -466,7 +466,7 @@ TEST_F(FilesTest, TextReaderLineEndsCapacityAndCtrlZ) {
   std::vector<std::string> lines;
   while (!TextFileAtEnd(in)) lines.push_back(ReadTextLine(in, 4));
   CloseTextFile(in);
-  EXPECT_EQ(IoResult(), 0);
+  EXPECT_EQ(TakeIoResult(), 0);
   EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "thre", "four", "", "last"}));
 }
 

@@ -108,13 +108,13 @@ void TakeAll() {
 class PageStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::IoResult();
+    platform::TakeIoResult();
     Items.clear();
     OutputKeys.clear();
     Consistent = KeptPagesStayed = HighBuffersKept = true;
     Checks = 0;
   }
-  void TearDown() override { platform::IoResult(); }
+  void TearDown() override { platform::TakeIoResult(); }
 
   void MakeItems(int count, std::uint32_t keyRange) {
     std::mt19937 random(static_cast<std::uint32_t>(count) * 7919u + keyRange);

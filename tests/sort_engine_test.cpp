@@ -187,11 +187,11 @@ void WriteFile(const std::string& name, const std::string& content) {
 class SortEngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::IoResult();
+    platform::TakeIoResult();
     Caller = CallerState{};
   }
   void TearDown() override {
-    platform::IoResult();
+    platform::TakeIoResult();
     Caller = CallerState{};
   }
 
@@ -630,7 +630,7 @@ TEST_F(SortEngineTest, AFailedWriteInTheSortGivesTenAndLeavesTheErrorPending) {
   EXPECT_FALSE(Caller.OutputCalled);
   EXPECT_TRUE(SortDone());
   EXPECT_FALSE(WorkFileExists());  // the close and the erase still take place
-  EXPECT_EQ(platform::IoResult(), platform::FailureWriteFault);  // left for the caller's check
+  EXPECT_EQ(platform::TakeIoResult(), platform::FailureWriteFault);  // left for the caller's check
 }
 
 TEST_F(SortEngineTest, AReadThatMovesNothingInTheSortGivesEleven) {

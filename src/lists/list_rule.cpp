@@ -5,7 +5,7 @@
 
 namespace roster {
 
-ListRule RunListRule() {
+ListRule ListRuleOfRun() {
   ListRule rule;
   rule.NoListAreas = Options.NoListAreas.View();
   rule.FirstList = FirstList;

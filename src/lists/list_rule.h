@@ -19,7 +19,7 @@ struct ListRule {
 };
 
 // The rule of this run: Options.NoListAreas, FirstList and SinceDates[FirstList..3].
-ListRule RunListRule();
+ListRule ListRuleOfRun();
 
 // The lists that take the record, bit i (1 << i) for list i: none unless its Status is 0 and its
 // area does not occur in NoListAreas (an empty area always does); then each list in use whose

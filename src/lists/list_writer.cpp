@@ -82,7 +82,7 @@ void InputRecords() {
   FileInfoRecord record;
   // The pages' tops give counts that their rows have not reached yet: taken here, before the sort.
   const bool pages = PagesInUse();
-  const ListRule rule = pages ? RunListRule() : ListRule{};
+  const ListRule rule = pages ? ListRuleOfRun() : ListRule{};
   // The end is tested before each read, so an empty database is a board with no files.
   while (true) {
     platform::ActOnStop();  // a stop is acted on between two records, not after the whole file
@@ -122,7 +122,7 @@ void WriteLists() {
   LastArea.Assign(" ");
   const bool threeLines = Options.NumberOfLines.View() == "3";
   // The lists' lower bounds do not change while they are written: widened once.
-  const ListRule rule = RunListRule();
+  const ListRule rule = ListRuleOfRun();
   const bool pages = PagesInUse();
   StartPages();
   FileInfoRecord record;

@@ -19,11 +19,11 @@ constexpr std::uint16_t OptionsSegment = 0x0002;
 constexpr int ParameterCapacity = 255;
 constexpr int UsageExitCode = 1;
 
-bool Occurs(std::string_view prefix, std::string_view text) {
-  return text::FindText(prefix, text) > 0;
+bool Occurs(std::string_view piece, std::string_view text) {
+  return text::FindText(piece, text) > 0;
 }
 
-bool HasPrefix(std::string_view text, char capital) {
+bool NamesOption(std::string_view text, char capital) {
   char prefix[] = {'/', capital, ':'};
   char small[] = {'/', static_cast<char>(capital - 'A' + 'a'), ':'};
   return Occurs(std::string_view(prefix, 3), text) || Occurs(std::string_view(small, 3), text);
@@ -57,12 +57,12 @@ void ShowUsage() {
 void ParseOption(std::string_view parameter, ListOptions& options) {
   std::string s(parameter.substr(0, ParameterCapacity));
   std::string_view value = text::PieceOf(s, 4, ParameterCapacity);
-  if (HasPrefix(s, 'X')) options.NoListAreas.Assign(value);
-  if (HasPrefix(s, 'P')) options.PhoneMessage.Assign(value);
-  if (HasPrefix(s, 'H')) options.Heading.Assign(value);
-  if (HasPrefix(s, 'L')) options.NumberOfLines.Assign(value);
-  if (HasPrefix(s, 'N')) options.NewSince.Assign(NewSinceKey(s));
-  if (HasPrefix(s, 'W')) {
+  if (NamesOption(s, 'X')) options.NoListAreas.Assign(value);
+  if (NamesOption(s, 'P')) options.PhoneMessage.Assign(value);
+  if (NamesOption(s, 'H')) options.Heading.Assign(value);
+  if (NamesOption(s, 'L')) options.NumberOfLines.Assign(value);
+  if (NamesOption(s, 'N')) options.NewSince.Assign(NewSinceKey(s));
+  if (NamesOption(s, 'W')) {
     options.PageDirectory.Assign(value);
     options.WritePages = true;
   }

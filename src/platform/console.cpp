@@ -128,7 +128,7 @@ void ActOnBreak() {
 
 }  // namespace
 
-void WriteToScreen(std::string_view bytes) {
+void WriteConsoleBytes(std::string_view bytes) {
   if (bytes.empty()) return;
   FaultOutcome fault = ConsultFault(FaultOperation::Console, "");
   int error = 0;
@@ -183,7 +183,7 @@ void ReportOnStandardError(std::string_view text) {
 
 void WriteStandardOutput(std::string_view text) {
   mode->WriteHeld();
-  WriteToScreen(text);
+  WriteConsoleBytes(text);
 }
 
 void ClearScreen() { mode->ClearScreen(); }
@@ -219,7 +219,7 @@ void RaiseBreak() { OnStopSignal(SIGINT); }
 
 void RaiseStopSignal(int signal) { OnStopSignal(signal); }
 
-bool BreakPending() { return stopSignal != 0; }
+bool StopPending() { return stopSignal != 0; }
 
 void ActOnStop() {
   if (stopSignal != 0) ActOnBreak();

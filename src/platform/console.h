@@ -73,7 +73,7 @@ class ScopedConsoleClock {
 // run ends through ExitRunOnSignal, so the caller can say so on standard error.
 void RaiseBreak();                 // as Ctrl-C does; for tests
 void RaiseStopSignal(int signal);  // as the signal handlers do; for tests
-bool BreakPending();               // a stop of any kind is pending
+bool StopPending();                // a stop of any kind is pending
 // Acts on a pending stop; does nothing when none is. For loops that write nothing to the screen
 // for a while (the input and the sort), so that a stop takes effect within a tenth of a second.
 void ActOnStop();

@@ -32,6 +32,6 @@ extern const ConsoleModeOperations PlainLineMode;
 
 // Sends bytes to standard output, or to the capture of a console started for tests; a failed
 // write becomes the pending I/O result.
-void WriteToScreen(std::string_view bytes);
+void WriteConsoleBytes(std::string_view bytes);
 
 }  // namespace platform

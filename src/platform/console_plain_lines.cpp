@@ -16,7 +16,7 @@ bool counterHeld = false;
 void WritePlainLine(std::string_view text) {
   std::string line(text);
   line.push_back('\n');
-  WriteToScreen(line);
+  WriteConsoleBytes(line);
 }
 
 void WriteHeldCounter() {

@@ -47,7 +47,7 @@ std::string CursorPlacement(int column, int row) {
 void WriteHeldDraw() {
   if (!drawHeld) return;
   drawHeld = false;
-  WriteToScreen(heldDraw);
+  WriteConsoleBytes(heldDraw);
 }
 
 void StartTerminal() {
@@ -59,24 +59,24 @@ void StartTerminal() {
 
 void ClearTerminal() {
   WriteHeldDraw();
-  WriteToScreen("\x1b[H\x1b[2J");
+  WriteConsoleBytes("\x1b[H\x1b[2J");
 }
 
 void PlaceCursor(int column, int row) {
   WriteHeldDraw();
-  WriteToScreen(CursorPlacement(column, row));
+  WriteConsoleBytes(CursorPlacement(column, row));
 }
 
 void DrawText(std::string_view text) {
   WriteHeldDraw();
-  WriteToScreen(text);
+  WriteConsoleBytes(text);
 }
 
 void DrawLine(std::string_view text) {
   WriteHeldDraw();
   std::string line(text);
   line.append("\r\n");
-  WriteToScreen(line);
+  WriteConsoleBytes(line);
 }
 
 void DrawCounterAt(int column, int row, std::string_view text) {
@@ -96,7 +96,7 @@ void DrawCounterAt(int column, int row, std::string_view text) {
   drawHeld = false;
   valuesSinceDraw = 0;
   lastDrawAt = now;
-  WriteToScreen(draw);
+  WriteConsoleBytes(draw);
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ void SetIoFailureForErrno(int error, IoContext context, std::string_view action)
 
 void SetIoResult(int failure) { SetIoFailure(failure, {}, 0); }
 
-int IoResult() {
+int TakeIoResult() {
   int result = pendingResult;
   pendingResult = 0;
   return result;

@@ -46,7 +46,7 @@ void SetIoResult(int failure);
 
 // The last I/O result: 0 after success, else the failure number of the first failed operation
 // since it was last read. Reading it clears it.
-int IoResult();
+int TakeIoResult();
 // True while a result is pending.
 bool IoResultPending();
 // Forgets a pending result and its detail (the start of a new run).

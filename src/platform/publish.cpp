@@ -49,7 +49,7 @@ enum class Placement {
 };
 
 struct OutputFile {
-  int DirectoryNumber = BoardDirectory;
+  int DirectoryNumber = BoardDirectoryNumber;
   std::string Name;
   std::string TemporaryName;
   dev_t Device = 0;  // the temporary file's
@@ -318,7 +318,7 @@ void LockBoardDirectory() {
 
 int OpenOutputDirectory(std::string_view path) {
   if (IoResultPending() || directories.empty()) return -1;
-  if (path.empty()) return BoardDirectory;
+  if (path.empty()) return BoardDirectoryNumber;
   const std::string shown(path);
   Directory opened;
   opened.Label = shown + "/";

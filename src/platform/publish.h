@@ -18,7 +18,7 @@
 namespace platform {
 
 // The board directory (the current one): the directory of OutputDirectory 0.
-constexpr int BoardDirectory = 0;
+constexpr int BoardDirectoryNumber = 0;
 
 // Opens the board directory and takes its lock, held until EndPublication (the kernel drops it
 // when the process ends, however it ends, so it is never stale). A second run while one holds it

@@ -13,7 +13,7 @@
 namespace platform {
 
 void CheckIo(std::uint16_t segment, std::uint16_t offset) {
-  int failure = IoResult();
+  int failure = TakeIoResult();
   if (failure != 0) RunError(failure, segment, offset);
 }
 

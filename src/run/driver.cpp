@@ -109,7 +109,7 @@ void LockBoardDirectory() {
 // well.
 void CreateLists() {
   for (int i = FirstList; i <= ListCount; ++i) {
-    platform::CreateOutputFile(ListFiles[i], platform::BoardDirectory, ListFileNames[i]);
+    platform::CreateOutputFile(ListFiles[i], platform::BoardDirectoryNumber, ListFileNames[i]);
     platform::CheckIo(DriverSegment, 0x0040);
     WriteListLine(i, " ", 0x0041);
     WriteListLine(i, Centred(Options.Heading.View()), 0x0042);

@@ -88,7 +88,7 @@ void PlaceItem(const void* item) {
       // The first such page of the sort: create the work file and write the filler pages
       // 0 to BufferCount - 2, so that the file is BufferCount - 1 pages long.
       platform::CreateRecordFile(Engine.WorkFile, WorkFileName, RecordBytes);
-      if (platform::IoResult() != 0) {
+      if (platform::TakeIoResult() != 0) {
         Engine.SortError = SortCreateFailed;
       } else {
         Engine.WorkFileOpen = true;
