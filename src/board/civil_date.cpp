@@ -1,7 +1,8 @@
 // The calendar dates of the standard library, behind the plain integers that the option reading
-// works with.
+// and the sample-board tool work with.
 #include "board/civil_date.h"
 
+#include <cassert>
 #include <chrono>
 
 namespace roster {
@@ -12,6 +13,11 @@ std::chrono::year_month_day InCalendar(const CivilDate& date) {
          std::chrono::day{static_cast<unsigned>(date.Day)};
 }
 
+CivilDate OfCalendar(const std::chrono::year_month_day& date) {
+  return CivilDate{static_cast<int>(date.year()), static_cast<int>(unsigned{date.month()}),
+                   static_cast<int>(unsigned{date.day()})};
+}
+
 }  // namespace
 
 bool IsRealDate(const CivilDate& date) {
@@ -20,11 +26,22 @@ bool IsRealDate(const CivilDate& date) {
          InCalendar(date).ok();
 }
 
+int DaysInMonth(int year, int month) {
+  assert(month >= 1 && month <= 12);
+  const std::chrono::year_month_day_last last{std::chrono::year{year} /
+                                              std::chrono::month{static_cast<unsigned>(month)} /
+                                              std::chrono::last};
+  return static_cast<int>(unsigned{last.day()});
+}
+
 CivilDate DaysBefore(const CivilDate& date, long days) {
-  const std::chrono::year_month_day counted{std::chrono::sys_days{InCalendar(date)} -
-                                            std::chrono::days{days}};
-  return CivilDate{static_cast<int>(counted.year()), static_cast<int>(unsigned{counted.month()}),
-                   static_cast<int>(unsigned{counted.day()})};
+  return OfCalendar(std::chrono::year_month_day{std::chrono::sys_days{InCalendar(date)} -
+                                                std::chrono::days{days}});
+}
+
+long DaysBetween(const CivilDate& from, const CivilDate& to) {
+  return static_cast<long>(
+      (std::chrono::sys_days{InCalendar(to)} - std::chrono::sys_days{InCalendar(from)}).count());
 }
 
 }  // namespace roster

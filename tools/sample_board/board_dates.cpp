@@ -1,25 +1,13 @@
-// Calendar arithmetic for the board tool and the expansion of relative date words.
+// The board's form of a date and the expansion of relative date words.
 #include "sample_board/board_dates.h"
 
 #include <charconv>
-#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <stdexcept>
 
 namespace sample_board {
 namespace {
-
-std::chrono::year_month_day ToChrono(const CalendarDay& day) {
-  return std::chrono::year_month_day{std::chrono::year{day.Year},
-                                     std::chrono::month{static_cast<unsigned>(day.Month)},
-                                     std::chrono::day{static_cast<unsigned>(day.Day)}};
-}
-
-CalendarDay FromChrono(const std::chrono::year_month_day& date) {
-  return CalendarDay{static_cast<int>(date.year()), static_cast<int>(unsigned{date.month()}),
-                     static_cast<int>(unsigned{date.day()})};
-}
 
 // A whole decimal number from first to last, within [low, high].
 std::optional<int> NumberIn(std::string_view text, int low, int high) {
@@ -32,7 +20,7 @@ std::optional<int> NumberIn(std::string_view text, int low, int high) {
 }
 
 CalendarDay DayOfMonthCut(int year, int month, int day) {
-  int last = DaysInMonth(year, month);
+  int last = roster::DaysInMonth(year, month);
   return CalendarDay{year, month, day > last ? last : day};
 }
 
@@ -45,26 +33,8 @@ CalendarDay LocalToday() {
   return CalendarDay{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
-int DaysInMonth(int year, int month) {
-  std::chrono::year_month_day_last last{std::chrono::year{year} /
-                                        std::chrono::month{static_cast<unsigned>(month)} /
-                                        std::chrono::last};
-  return static_cast<int>(unsigned{last.day()});
-}
-
 bool IsValidDay(const CalendarDay& day) {
-  return day.Year >= 1 && day.Year <= 9999 && day.Month >= 1 && day.Month <= 12 && day.Day >= 1 &&
-         day.Day <= 31 && ToChrono(day).ok();
-}
-
-CalendarDay DaysBefore(const CalendarDay& day, int days) {
-  std::chrono::sys_days counted = std::chrono::sys_days{ToChrono(day)} - std::chrono::days{days};
-  return FromChrono(std::chrono::year_month_day{counted});
-}
-
-int DaysBetween(const CalendarDay& from, const CalendarDay& to) {
-  return static_cast<int>(
-      (std::chrono::sys_days{ToChrono(to)} - std::chrono::sys_days{ToChrono(from)}).count());
+  return day.Year >= 1 && day.Year <= 9999 && roster::IsRealDate(day);
 }
 
 std::string BoardDateText(const CalendarDay& day) {
@@ -97,7 +67,7 @@ std::optional<std::string> ExpandDateWord(std::string_view text, const CalendarD
     if ((*rest)[0] != '-') throw bad();
     auto days = NumberIn(rest->substr(1), 0, 100000);
     if (!days) throw bad();
-    return BoardDateText(DaysBefore(today, *days));
+    return BoardDateText(roster::DaysBefore(today, *days));
   }
   for (bool previous : {false, true}) {
     auto rest = suffix(previous ? "lastmonth" : "thismonth");

@@ -1,27 +1,23 @@
-// Calendar days for building boards: today's date, counting days back, the board's MM/DD/YY form,
-// and the relative date words of a board table (today, today-N, thismonth-DD, lastmonth-DD).
+// Calendar days for building boards: today's date, the board's MM/DD/YY form, and the relative
+// date words of a board table (today, today-N, thismonth-DD, lastmonth-DD). The calendar itself
+// is the program's (board/civil_date.h).
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "board/civil_date.h"
+
 namespace sample_board {
 
-struct CalendarDay {
-  int Year = 2000;  // four digits
-  int Month = 1;    // 1 to 12
-  int Day = 1;      // 1 to the month's length
-};
+using CalendarDay = roster::CivilDate;
 
 // Today by the local clock.
 CalendarDay LocalToday();
 
-int DaysInMonth(int year, int month);
+// Whether the day is a real date of the years 1 to 9999, the years a board table can write.
 bool IsValidDay(const CalendarDay& day);
-CalendarDay DaysBefore(const CalendarDay& day, int days);
-// The days from one day to a later one (negative when it is earlier).
-int DaysBetween(const CalendarDay& from, const CalendarDay& to);
 
 // MM/DD/YY with leading zeros: the form in which the board stores a date.
 std::string BoardDateText(const CalendarDay& day);

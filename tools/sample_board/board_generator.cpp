@@ -128,7 +128,8 @@ BoardTable GenerateBoard(int count, std::uint64_t seed, const CalendarDay& today
   for (const Area& area : Areas) SetAreaName(table.Config, area.Letter, area.Name);
 
   Sequence sequence(seed);
-  const int span = std::max(DaysBetween(CalendarDay{FirstYear, 1, 1}, today), 0);
+  const int span =
+      static_cast<int>(std::max(roster::DaysBetween(CalendarDay{FirstYear, 1, 1}, today), 0L));
   table.Records.reserve(static_cast<std::size_t>(count > 0 ? count : 0));
   for (int i = 0; i < count; ++i) {
     RecordFields fields;
@@ -137,7 +138,7 @@ BoardTable GenerateBoard(int count, std::uint64_t seed, const CalendarDay& today
 
     int uploadedAgo =
         sequence.OneIn(10) ? sequence.Between(0, today.Day - 1) : sequence.Between(0, span);
-    fields.UploadDate = BoardDateText(DaysBefore(today, uploadedAgo));
+    fields.UploadDate = BoardDateText(roster::DaysBefore(today, uploadedAgo));
 
     // Sizes spread evenly over the orders of magnitude from 500 bytes to 3 MB.
     double exponent = 2.7 + 3.8 * static_cast<double>(sequence.Between(0, 1000000)) / 1e6;
@@ -145,7 +146,7 @@ BoardTable GenerateBoard(int count, std::uint64_t seed, const CalendarDay& today
 
     fields.Downloads = sequence.OneIn(20) ? sequence.Between(100, 999) : sequence.Between(0, 99);
     int downloadedAgo = fields.Downloads > 0 ? sequence.Between(0, uploadedAgo) : uploadedAgo;
-    fields.LastDownload = BoardDateText(DaysBefore(today, downloadedAgo));
+    fields.LastDownload = BoardDateText(roster::DaysBefore(today, downloadedAgo));
     fields.PasswordFlag = sequence.OneIn(50) ? 1 : 0;
     fields.Status = sequence.OneIn(100) ? 1 : 0;
 
