@@ -1,6 +1,7 @@
 // Date keys and their widening by the century rule.
 #include "board/date_key.h"
 
+#include <cassert>
 #include <cstring>
 
 namespace roster {
@@ -30,6 +31,7 @@ WidenedKey::WidenedKey(std::string_view key) {
     Length = 2;
   }
   for (char c : key) Chars[Length++] = c;
+  assert(Length <= sizeof Chars);
 }
 
 bool KeyAtOrAbove(const WidenedKey& key, const WidenedKey& bound) {

@@ -22,7 +22,8 @@ constexpr int YearOfTwoDigits(int twoDigits) {
   return twoDigits >= FirstTwoDigitYear % 100 ? 1900 + twoDigits : 2000 + twoDigits;
 }
 
-// The date key YY/MM/DD of an upload date stored as MM/DD/YY.
+// The date key YY/MM/DD of an upload date stored as MM/DD/YY: characters 7 and 8, "/",
+// characters 1 to 6, whatever they hold; a shorter text gives a shorter key. Never fails.
 text::ShortString<DateKeyCapacity> DateKey(std::string_view uploadDate);
 
 // A date key with its century put before it, held in place: a key whose first two characters
@@ -30,7 +31,7 @@ text::ShortString<DateKeyCapacity> DateKey(std::string_view uploadDate);
 // order; any other key stays as it is. Only the first 8 characters of the key count.
 struct WidenedKey {
   char Chars[2 + DateKeyCapacity];
-  std::size_t Length = 0;
+  std::size_t Length = 0;  // Invariant: at most 2 + DateKeyCapacity
 
   WidenedKey() = default;
   explicit WidenedKey(std::string_view key);
@@ -41,7 +42,7 @@ struct WidenedKey {
 bool KeyAtOrAbove(const WidenedKey& key, const WidenedKey& bound);
 
 // The date key YY/MM/DD of a date given as numbers: the year's last two digits, month and day
-// with two digits each.
+// (1 to 12, 1 to 31) with two digits each.
 std::string DateKeyOf(int year, int month, int day);
 
 }  // namespace roster

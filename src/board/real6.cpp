@@ -131,9 +131,9 @@ int SmallMagnitudeDigits(const Real6& value, char* text) {
 
 // Works from the exact value's first twelve significant digits, truncated, then keeps at most
 // eleven of them, rounding at the next digit (a magnitude below 10^11 takes a shorter way to the
-// same text). Every half therefore rounds away from zero, 8.5 and above included (8.5 gives 9);
-// the old six-byte scaling, which fell a few units short in the twelfth digit, gave the neighbour
-// nearer to zero for most halves from 8.5 on.
+// same text). Every half therefore rounds away from zero, 8.5 and above included (8.5 gives 9):
+// the digits come from the exact value, so no scaling error can move a half to the neighbour
+// nearer to zero.
 int Real6ToTextInPlace(const Real6& value, char (&text)[Real6TextCapacity]) {
   int length = 0;
   if (SignBitSet(value)) text[length++] = '-';

@@ -14,15 +14,10 @@ ListRule ListRuleOfRun() {
 }
 
 unsigned ListsTaking(const FileInfoRecord& record, const ListRule& rule) {
-  return ListsTaking(record, DateKey(record.UploadDate.View()), rule);
-}
-
-unsigned ListsTaking(const FileInfoRecord& record, const ShortString<DateKeyCapacity>& dateKey,
-                     const ListRule& rule) {
   if (record.Status.Unsigned() != 0) return 0;
   // An excluded area is excluded from every list.
   if (text::FindText(record.Area.View(), rule.NoListAreas) > 0) return 0;
-  const WidenedKey key(dateKey.View());
+  const WidenedKey key(DateKey(record.UploadDate.View()).View());
   unsigned lists = 0;
   for (int i = rule.FirstList; i <= ListCount; ++i)
     if (KeyAtOrAbove(key, rule.Bounds[i])) lists |= ListBit(i);

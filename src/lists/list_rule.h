@@ -18,7 +18,8 @@ struct ListRule {
   WidenedKey Bounds[ListCount + 1];  // FirstList to ListCount
 };
 
-// The rule of this run: Options.NoListAreas, FirstList and SinceDates[FirstList..3].
+// The rule of this run, from the run's state: Options.NoListAreas, FirstList and
+// SinceDates[FirstList..3]. The rule's NoListAreas refers to the options, which must outlive it.
 ListRule ListRuleOfRun();
 
 // The lists that take the record, bit i (1 << i) for list i: none unless its Status is 0 and its
@@ -26,8 +27,5 @@ ListRule ListRuleOfRun();
 // bound the record's date key, widened, is at or above. The lists and their pages are written
 // by it, and the pages' counts tallied by it, so the two always agree.
 unsigned ListsTaking(const FileInfoRecord& record, const ListRule& rule);
-// The same, for a caller that has the record's date key (DateKey of its UploadDate) at hand.
-unsigned ListsTaking(const FileInfoRecord& record, const ShortString<DateKeyCapacity>& dateKey,
-                     const ListRule& rule);
 
 }  // namespace roster

@@ -69,8 +69,9 @@ std::optional<DateRead> DateOfValue(std::string_view value, const CivilDate& tod
   return read;
 }
 
-// The old rule: MM/DD/YY becomes YY/MM/DD. When characters 10 to 13 are all digits (MM/DD/YYYY)
-// the year is taken from characters 12 and 13.
+// The key of a value of no accepted form, from fixed places of the parameter "/N:MM/DD/YY":
+// characters 10 and 11, "/", characters 4 to 8, so that MM/DD/YY becomes YY/MM/DD. When
+// characters 10 to 13 are all digits (MM/DD/YYYY) the year is taken from characters 12 and 13.
 std::string KeyOfParameter(std::string_view s) {
   std::string_view year = text::PieceOf(s, 10, 2);
   std::string_view longYear = text::PieceOf(s, 10, 4);

@@ -1,5 +1,6 @@
 // The value of the /N: option: the new-since key YY/MM/DD of each accepted form of date, or, for
-// any other value, the key that the old rule makes of the parameter, with a warning line saying so.
+// any other value, the key that the characters at fixed places of the parameter make, with a
+// warning line saying so.
 #pragma once
 
 #include <string>

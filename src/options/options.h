@@ -25,10 +25,20 @@ struct ListOptions {
   bool WritePages = false;
 };
 
+// Applies one command-line parameter or option-file line (its first 255 characters) to options:
+// each of /X: /P: /H: /L: /N: /W: (either letter case) found anywhere in it sets its option to
+// the text from the fourth character on, cut to OptionCapacity (/N: through ReadNewSince, whose
+// warning goes to standard error). Text without an option is ignored. "/?" anywhere shows the
+// usage text and ends the run (ShowUsage).
 void ParseOption(std::string_view parameter, ListOptions& options);
+// Applies every command-line parameter in order with ParseOption.
 void ParseCommandLine(ListOptions& options);
+// Applies every line of ROSTER.CFG (found in the current directory under any letter case; none
+// is no error), each cut to OptionCapacity characters, with ParseOption. A file that cannot be
+// opened or read ends the run with its report.
 void ReadOptionFile(ListOptions& options);
-// The usage text, then the end of the run with exit code 1.
+// Shows the usage text, then ends the run with exit code 1; a failed screen write ends it with
+// its report instead.
 [[noreturn]] void ShowUsage();
 
 }  // namespace roster

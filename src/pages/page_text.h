@@ -1,14 +1,16 @@
-// The HTML page of a list, written as its records stream out of the sort: every function appends
-// one piece of the page to a string, which the caller writes out to the page's file at once, so
-// no page is ever held whole. The top of the page gives counts that the rows have not reached
-// yet, so they are tallied while the records are read in, before the sort (PageTally).
+// The HTML text of a list's page, formed as its records stream out of the sort: every function
+// appends one piece of the page to a string, which the caller writes out to the page's file at
+// once (page_files.h), so no page is ever held whole. The top of the page gives counts that the
+// rows have not reached yet, so they are tallied while the records are read in, before the sort
+// (PageTally). Nothing here fails or touches a file.
 //
 // A page, piece by piece:
 //   AppendPageStart                     head, style, heading, totals, index of areas, <main>
 //   for each entry the list takes, in sort order:
-//     AppendPageEntry                   (AppendSectionFor: AppendAreaEnd, AppendAreaStart when
-//                                        the area changes; then AppendPageRow)
+//     AppendSectionFor                  AppendAreaEnd and AppendAreaStart when the area changes
+//     AppendPageRow                     the entry's row, formed once for every page taking it
 //   AppendPageFinish                    (AppendAreaEnd if a section is open), AppendPageEnd
+// AppendPageEntry is AppendSectionFor and AppendPageRow together, for a single page.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +33,7 @@ struct PageTally {
   AreaTally All;
 };
 
+// Counts one entry of the area, of that size, in the area's tally and in the whole.
 void AddToTally(PageTally& tally, const ShortString<1>& area, const Real6& size);
 
 // The local date and time at which the run made the page.
@@ -48,8 +51,8 @@ struct PageTop {
   // decoded from code page 437. A heading of spaces only counts as none.
   std::string_view Heading = {};
   std::string_view PhoneMessage = {};
-  // What the page holds, in the program's words (UTF-8), such as "Uploaded since 89/03/01";
-  // nothing is written for an empty text.
+  // What the page holds, in the program's words (UTF-8), such as "Files uploaded on or after
+  // 03/01/89"; nothing is written for an empty text.
   std::string_view Selection = {};
   RunMoment Run = {};
 };
@@ -82,6 +85,7 @@ void AppendAreaStart(std::string& out, const ShortString<1>& area, const BoardCo
 // uploader with three lines per entry.
 void AppendPageRow(std::string& out, const FileInfoRecord& record, bool threeLines);
 
+// The end of an area's table and section.
 void AppendAreaEnd(std::string& out);
 
 // The end of the areas' part, the filter script (it adds a box that hides the rows not holding

@@ -1,7 +1,7 @@
-// The run, step by step: options, date bounds, the parameter block, the board directory's lock, the
-// host files, the banner, the lists with their heading blocks (and with /W: their pages), the sort
-// that fills them, the closing blocks, the time, and at the very end of a good run the publication
-// of the lists and pages.
+// The run, step by step: options, date bounds, the parameters on the screen, the board directory's
+// lock, the board's files, the banner, the lists with their heading blocks (and with /W: their
+// pages), the sort that fills them, the closing blocks, the time, and at the very end of a good run
+// the publication of the lists and pages.
 #include "run/driver.h"
 
 #include <cstdint>

@@ -6,11 +6,16 @@
 
 namespace roster {
 
-// Exit code of a run whose sort failed (the lists are then left without their closing blocks).
+// Exit code of a run whose sort failed; nothing is published then, and the lists and pages of the
+// run before stay as they were.
 constexpr int SortFailedExitCode = 99;
 
-// The whole run, in the current directory, with these parameters. Returns the exit code. The
-// console must have been started. State left by an earlier run is reset first.
+// The whole run, in the current directory, with these parameters. Returns the exit code: 0 when
+// every list (and page) was published; else the failure number of the report (2 to 203), 1 for
+// the usage text, 99 for a failed sort, 255 for Ctrl-C or 128 plus the signal that stopped it, and
+// then nothing was published. Never throws. The console must have been started; state left by
+// an earlier run in the same process is reset first, and the sort's memory, its work file and the
+// run's temporary files are gone when it returns, however the run ended.
 int RunRoster(const std::vector<std::string>& parameters);
 
 }  // namespace roster
