@@ -1,5 +1,6 @@
 // The conversions of a Real6 file size: the text the lists and pages show, its exact value for
-// sums, and the six bytes of a value for building boards.
+// sums, and the six bytes of a value for building boards. Any six bytes have a value: nothing
+// here fails.
 #pragma once
 
 #include <string>

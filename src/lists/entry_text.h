@@ -1,5 +1,6 @@
 // The text of a list entry and of an area header, each line followed by CR LF. An entry is formed
 // in a room of its own, every piece of it inside its own part of that room, and then appended.
+// Any bytes of a record give a text: nothing here fails.
 #pragma once
 
 #include <string>

@@ -25,6 +25,7 @@ struct NewSinceSetting {
 // warning that the key stands for another century. Any other value gives characters 10 and 11 of
 // the parameter, "/" and characters 4 to 8 (characters 12 and 13 for the year when characters 10
 // to 13 are digits), with a warning that names the value and the accepted forms.
+// Never fails: every parameter gives a key.
 NewSinceSetting ReadNewSince(std::string_view parameter, const CivilDate& today);
 
 }  // namespace roster
