@@ -1,11 +1,13 @@
-// Code page 437 decoding against the C library's converter, the graphic characters of the control
-// bytes, HTML escaping, and the UTF-8 check that decides how an option text is read.
+// Code page 437 decoding, through the HTML text of each byte, against the C library's converter;
+// the graphic characters of the control bytes; HTML escaping; and the UTF-8 check that decides how
+// an option text is read.
 #include "text/cp437.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>
 
 #include <string>
+#include <string_view>
 
 namespace text {
 namespace {
@@ -38,29 +40,63 @@ std::string OptionHtml(std::string_view bytes) {
   return out;
 }
 
+// The HTML text of one byte.
+std::string HtmlOfByte(int byte) { return Html(std::string(1, static_cast<char>(byte))); }
+
+// The characters that HTML gives a meaning to, and their references.
+struct Escaped {
+  char Byte;
+  const char* Reference;
+};
+constexpr Escaped EscapedBytes[] = {
+    {'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"}, {'"', "&quot;"}, {'\'', "&#39;"}};
+
+bool IsEscaped(int byte) {
+  for (const Escaped& escaped : EscapedBytes)
+    if (static_cast<unsigned char>(escaped.Byte) == byte) return true;
+  return false;
+}
+
+// True when the UTF-8 text holds a C0 control, DEL or a C1 control (C2 80 to C2 9F).
+bool HoldsControlCharacter(std::string_view utf8) {
+  for (std::size_t at = 0; at < utf8.size(); ++at) {
+    const auto byte = static_cast<unsigned char>(utf8[at]);
+    if (byte < 0x20 || byte == 0x7F) return true;
+    if (byte == 0xC2 && at + 1 < utf8.size() && static_cast<unsigned char>(utf8[at + 1]) <= 0x9F)
+      return true;
+  }
+  return false;
+}
+
 TEST(Cp437Test, PrintableBytesDecodeAsTheCLibraryDecodesThem) {
   ASSERT_EQ(IconvCp437('A'), "A") << "the C library has no CP437 converter";
   for (int byte = 32; byte < 256; ++byte) {
-    if (byte == 127) continue;
-    const auto b = static_cast<unsigned char>(byte);
-    EXPECT_EQ(std::string(Cp437Utf8(b)), IconvCp437(b)) << "byte " << byte;
+    if (byte == 127 || IsEscaped(byte)) continue;
+    EXPECT_EQ(HtmlOfByte(byte), IconvCp437(static_cast<unsigned char>(byte))) << "byte " << byte;
+  }
+  // The characters that HTML gives a meaning to decode as themselves and are written as references.
+  for (const Escaped& escaped : EscapedBytes) {
+    const auto byte = static_cast<unsigned char>(escaped.Byte);
+    EXPECT_EQ(IconvCp437(byte), std::string(1, escaped.Byte));
+    EXPECT_EQ(HtmlOfByte(byte), escaped.Reference);
   }
 }
 
-TEST(Cp437Test, ControlBytesShowTheirDosGlyphsAndByteZeroIsABlank) {
-  // Bytes 1 to 31 in order, as a DOS screen drew them.
+TEST(Cp437Test, ControlBytesShowTheirGlyphsAndByteZeroIsABlank) {
+  // Bytes 1 to 31 in order, as the code page draws them on a text screen.
   const std::string glyphs[] = {"☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙", "♂",
                                 "♀", "♪", "♫", "☼", "►", "◄", "↕", "‼", "¶", "§", "▬",
                                 "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼"};
   for (int byte = 1; byte <= 31; ++byte)
-    EXPECT_EQ(std::string(Cp437Utf8(static_cast<unsigned char>(byte))), glyphs[byte - 1])
-        << "byte " << byte;
-  EXPECT_EQ(std::string(Cp437Utf8(127)), "⌂");
-  EXPECT_EQ(std::string(Cp437Utf8(0)), " ");
-  // No byte at all becomes a control character (C0, DEL or C1), which a page must not hold.
+    EXPECT_EQ(HtmlOfByte(byte), glyphs[byte - 1]) << "byte " << byte;
+  EXPECT_EQ(HtmlOfByte(127), "⌂");
+  EXPECT_EQ(HtmlOfByte(0), " ");
+  // No byte at all becomes a control character (C0, DEL or C1), which a page must not hold, and
+  // the text of every byte is well-formed UTF-8.
   for (int byte = 0; byte < 256; ++byte) {
-    char32_t c = Cp437CodePoint(static_cast<unsigned char>(byte));
-    EXPECT_FALSE(c < 0x20 || (c >= 0x7F && c <= 0x9F)) << "byte " << byte;
+    const std::string html = HtmlOfByte(byte);
+    EXPECT_FALSE(HoldsControlCharacter(html)) << "byte " << byte;
+    EXPECT_TRUE(IsValidUtf8(html)) << "byte " << byte;
   }
 }
 

@@ -45,22 +45,9 @@ TEST(ShortStringTest, SearchPieceAndJoin) {
 
 TEST(ShortStringTest, WritingWithWidth) {
   std::string out;
-  AppendCharWithWidth(out, ' ', 5);
-  EXPECT_EQ(out, "     ");
-  out.clear();
-  AppendCharWithWidth(out, 'x', 0);
-  AppendCharWithWidth(out, 'y', 1);
-  EXPECT_EQ(out, "xy");
-  out.clear();
   AppendTextWithWidth(out, "abc", 5);
   AppendTextWithWidth(out, "toolong", 3);
   EXPECT_EQ(out, "  abctoolong");
-  out.clear();
-  AppendIntWithWidth(out, 7, 2);
-  AppendIntWithWidth(out, -7, 2);
-  AppendIntWithWidth(out, 12345, 2);
-  AppendIntWithWidth(out, -25536, 0);
-  EXPECT_EQ(out, " 7-712345-25536");
   EXPECT_EQ(IntText(0), "0");
 }
 

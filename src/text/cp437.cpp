@@ -1,5 +1,5 @@
-// The code page 437 table, its UTF-8 and HTML forms built from it at compile time, and the UTF-8
-// check for option texts.
+// The code page 437 table, its HTML form built from it at compile time, and the UTF-8 check for
+// option texts.
 #include "text/cp437.h"
 
 #include <cstdint>
@@ -7,7 +7,8 @@
 namespace text {
 namespace {
 
-// What each byte showed on a DOS screen. 32 to 126 are ASCII; byte 0 was a blank cell.
+// The character that each byte stands for. 32 to 126 are ASCII; 1 to 31 and 127 are the code
+// page's graphic characters, not controls; byte 0, an empty cell on a text screen, is a space.
 constexpr char32_t CodePoints[256] = {
     // 0x00: blank, then the graphic characters of the control bytes
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  //
@@ -51,6 +52,15 @@ struct Piece {
   constexpr std::string_view View() const { return std::string_view(Text, Length); }
 };
 
+// Utf8Of writes at most three bytes: it relies on every character of the table lying below
+// U+10000.
+constexpr bool AllBelowU10000() {
+  for (char32_t codePoint : CodePoints)
+    if (codePoint >= 0x10000) return false;
+  return true;
+}
+static_assert(AllBelowU10000());
+
 constexpr Piece Utf8Of(char32_t codePoint) {
   Piece piece;
   auto put = [&piece](std::uint32_t byte) { piece.Text[piece.Length++] = static_cast<char>(byte); };
@@ -93,21 +103,18 @@ constexpr Piece HtmlOf(char32_t codePoint) {
   }
 }
 
-struct PieceTables {
-  Piece Utf8[256];
+// Each byte's HTML text.
+struct PieceTable {
   Piece Html[256];
 };
 
-constexpr PieceTables MakePieceTables() {
-  PieceTables tables;
-  for (int byte = 0; byte < 256; ++byte) {
-    tables.Utf8[byte] = Utf8Of(CodePoints[byte]);
-    tables.Html[byte] = HtmlOf(CodePoints[byte]);
-  }
-  return tables;
+constexpr PieceTable MakePieceTable() {
+  PieceTable table;
+  for (int byte = 0; byte < 256; ++byte) table.Html[byte] = HtmlOf(CodePoints[byte]);
+  return table;
 }
 
-constexpr PieceTables Pieces = MakePieceTables();
+constexpr PieceTable Pieces = MakePieceTable();
 
 // The bytes whose HTML text is the byte itself: ASCII from the space to the tilde, but & < > " '.
 struct ByteSet {
@@ -173,10 +180,6 @@ bool WellFormedUtf8(std::string_view bytes, bool c1Allowed) {
 }
 
 }  // namespace
-
-char32_t Cp437CodePoint(unsigned char byte) { return CodePoints[byte]; }
-
-std::string_view Cp437Utf8(unsigned char byte) { return Pieces.Utf8[byte].View(); }
 
 void AppendCp437Html(std::string& out, std::string_view bytes) {
   // Runs of characters that stand for themselves go in whole; the others through the table.

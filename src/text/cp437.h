@@ -1,6 +1,6 @@
-// Code page 437, the board's character set, decoded to Unicode for the HTML pages: the character
-// each byte stands for, its UTF-8 text, text appended decoded and HTML-escaped, and the check that
-// decides whether an option text the operator typed is UTF-8 or code page 437.
+// Code page 437, the board's character set, decoded to Unicode for the HTML pages: text appended
+// decoded and HTML-escaped, and the check that decides whether an option text the operator typed
+// is UTF-8 or code page 437. None of these can fail: every byte has a character.
 #pragma once
 
 #include <string>
@@ -8,20 +8,14 @@
 
 namespace text {
 
-// The character that a DOS screen showed for the byte: the graphic characters for 1 to 31 and
-// 127 (a smiling face for 1, a house for 127), the accented letters, Greek letters, symbols and
-// box drawing for 128 to 255. Byte 0, which DOS showed as a blank, is the space U+0020.
-char32_t Cp437CodePoint(unsigned char byte);
-
-// The same character as UTF-8 (one to three bytes).
-std::string_view Cp437Utf8(unsigned char byte);
-
 // Appends the bytes decoded from code page 437 as UTF-8, with & < > " ' written as character
-// references, so the text is safe both between tags and inside a quoted attribute.
+// references, so the text is safe both between tags and inside a quoted attribute. Bytes 1 to 31
+// and 127 become the graphic characters that the code page gives them (a smiling face for 1, a
+// house for 127) and byte 0 a space, so no control character ever reaches a page.
 void AppendCp437Html(std::string& out, std::string_view bytes);
 
-// True when the bytes are well-formed UTF-8: every sequence in its shortest form, no surrogate
-// halves (U+D800 to U+DFFF), nothing above U+10FFFF, nothing cut short.
+// Returns true when the bytes are well-formed UTF-8: every sequence in its shortest form, no
+// surrogate halves (U+D800 to U+DFFF), nothing above U+10FFFF, nothing cut short.
 bool IsValidUtf8(std::string_view bytes);
 
 // Appends an option text (a heading, a phone message) escaped as AppendCp437Html does. A text of
