@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -227,12 +226,12 @@ TEST(PagesTest, APageDirectoryMissingOrNotWritableFailsAndLeavesListsAndPagesAsT
     parameters.insert(parameters.end(), c.Parameters.begin(), c.Parameters.end());
     RunResult run = RunBinary(board, parameters, confinement);
     EXPECT_EQ(run.ExitCode, c.Failure) << run.Screen << run.Errors;
-    char failure[40];
-    std::snprintf(failure, sizeof failure, "Runtime error %03d at %s", c.Failure, c.Location);
-    const std::string report = std::string(failure) + ".\n";
+    const std::string report = testing_support::ReportLine(c.Failure, c.Location);
     ASSERT_GE(run.Screen.size(), report.size());
     EXPECT_EQ(run.Screen.substr(run.Screen.size() - report.size()), report);
-    EXPECT_NE(run.Errors.find(failure), std::string::npos) << run.Errors;
+    EXPECT_NE(run.Errors.find(testing_support::RuntimeError(c.Failure, c.Location)),
+              std::string::npos)
+        << run.Errors;
     EXPECT_TRUE(TakeSnapshot(board) == boardBefore) << "the board directory changed";
     EXPECT_TRUE(TakeSnapshot(board.PathOf("www")) == pagesBefore) << "the pages changed";
   }

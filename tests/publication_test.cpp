@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -393,11 +394,12 @@ TEST(PublicationTest, ASecondRunIsRefusedAtOnceWhileTheFirstWorksInTheBoard) {
   const DirectorySnapshot before = TakeSnapshot(board);
   RunResult second = RunBinary(board, {"/L:3"}, {.TimeLimit = 10});
   EXPECT_EQ(second.ExitCode, 5) << second.Screen;
-  EXPECT_NE(second.Screen.find("Runtime error 005 at 0001:0018."), std::string::npos)
+  EXPECT_NE(second.Screen.find(testing_support::ReportLine(5, "0001:0018")), std::string::npos)
       << second.Screen;
-  EXPECT_EQ(second.Errors,
-            "roster: cannot lock the board directory: another run of roster is working in it "
-            "(Runtime error 005 at 0001:0018)\n");
+  EXPECT_EQ(second.Errors, testing_support::ErrorReportLine(
+                               "cannot lock the board directory: another run of roster is working "
+                               "in it",
+                               5, "0001:0018"));
   EXPECT_TRUE(TakeSnapshot(board) == before) << "the refused run changed something";
   first.Kill(SIGCONT);
   RunResult done = first.Finish();
@@ -416,14 +418,12 @@ TEST(PublicationTest, TheReportReachesStandardErrorWhateverStandardOutputIs) {
   struct Case {
     const char* Name;
     testing_support::ScreenOutput Output;
-    const char* Errors;
+    const char* Reason;  // why standard output could not be written
+    int Failure;
   } cases[] = {
-      {"standard output closed", testing_support::ScreenOutput::Closed,
-       "roster: cannot write to standard output: Bad file descriptor (Runtime error 103 at "
-       "0001:0011)\n"},
+      {"standard output closed", testing_support::ScreenOutput::Closed, "Bad file descriptor", 103},
       {"standard output on a full device", testing_support::ScreenOutput::Full,
-       "roster: cannot write to standard output: No space left on device (Runtime error 101 at "
-       "0001:0011)\n"},
+       "No space left on device", 101},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -432,7 +432,9 @@ TEST(PublicationTest, TheReportReachesStandardErrorWhateverStandardOutputIs) {
     ASSERT_EQ(RunBinary(board, EarlierOptions).ExitCode, 0);
     const DirectorySnapshot before = TakeSnapshot(board);
     RunResult run = RunBinary(board, {}, {.Output = c.Output});
-    EXPECT_EQ(run.Errors, c.Errors);
+    EXPECT_EQ(run.Errors, testing_support::ErrorReportLine(
+                              std::string("cannot write to standard output: ") + c.Reason,
+                              c.Failure, "0001:0011"));
     EXPECT_TRUE(TakeSnapshot(board) == before) << "the directory changed";
   }
 }
@@ -442,31 +444,15 @@ TEST(PublicationTest, AStandardOutputThatIsSetNotToWaitIsWaitedFor) {
   // after a while, so the run meets EAGAIN, and waits instead of failing.
   BoardDirectory board;
   WriteGeneratedBoard(board, 20000);
-  int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(::grantpt(master), 0);
-  ASSERT_EQ(::unlockpt(master), 0);
-  int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
-  ASSERT_GE(terminal, 0);
-  const std::string errorsPath = board.Path() + ".err";
-  int errors = ::open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t child = testing_support::StartBinary(
-      board, {}, {.NonBlockingOutput = true, .Terminal = "xterm"}, terminal, errors);
-  ::close(terminal);
-  ::close(errors);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the terminal fills meanwhile
-  std::string screen;
-  char buffer[4096];
-  for (ssize_t got; (got = ::read(master, buffer, sizeof buffer)) > 0;)
-    screen.append(buffer, static_cast<std::size_t>(got));  // ends with EIO once the run is gone
-  ::close(master);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_GT(screen.size(), std::size_t{16384});
-  EXPECT_NE(screen.find("Finished!"), std::string::npos);
-  EXPECT_EQ(std::filesystem::file_size(errorsPath), 0u) << "something was reported";
-  std::filesystem::remove(errorsPath);
+  testing_support::TerminalRun terminal(board, {}, {.Term = "xterm", .NonBlockingOutput = true});
+  // The terminal fills meanwhile, and the run waits on it.
+  EXPECT_TRUE(terminal.WaitUntilBlocked());
+  const testing_support::TerminalResult run = terminal.Finish();
+  ASSERT_FALSE(run.TimedOut);
+  EXPECT_TRUE(WIFEXITED(run.Status) && WEXITSTATUS(run.Status) == 0) << run.Status;
+  EXPECT_GT(run.Screen.size(), std::size_t{16384});
+  EXPECT_NE(run.Screen.find("Finished!"), std::string::npos);
+  EXPECT_EQ(run.Errors, "") << "something was reported";
 }
 
 TEST(PublicationTest, InputStopsOnceTheSortHasFailed) {

@@ -7,8 +7,6 @@
 // byte for byte as they were. docs/reliability.md lists the cases and what they showed.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -16,18 +14,14 @@
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -106,17 +100,11 @@ void MakeSocket(const BoardDirectory& board, const std::string& name) {
   ::close(listener);
 }
 
-std::string ReportLine(int failure, const char* location) {
-  char report[64];
-  std::snprintf(report, sizeof report, "Runtime error %03d at %s.\n", failure, location);
-  return report;
-}
-
 // A run that must end with this report and exit code, the host files untouched.
 void ExpectFailure(const BoardDirectory& board, const HostFiles& before, const RunResult& run,
                    int failure, const char* location) {
   EXPECT_EQ(run.ExitCode, failure) << run.Screen;
-  std::string report = ReportLine(failure, location);
+  std::string report = testing_support::ReportLine(failure, location);
   ASSERT_GE(run.Screen.size(), report.size()) << run.Screen;
   EXPECT_EQ(run.Screen.substr(run.Screen.size() - report.size()), report) << run.Screen;
   ExpectHostFilesUnchanged(board, before);
@@ -593,7 +581,7 @@ TEST(ReliabilityTest, DamagedRecordsAreListedInMemoryAndThroughTheWorkFile) {
 // RunRoom bytes, so that the run blocks on a screen write once it has written that much: after its
 // opening screens (about 430 bytes), part way through the record counter (about 48 KB in all for
 // 30,000 records) while it writes the lists. Then comes the signal, sent or (for Ctrl-C) typed at
-// the terminal, and the test reads everything.
+// the terminal (raw, so that only the run writes "^C"), and the test reads everything.
 struct StopSource {
   int Signal;
   bool Typed;  // Ctrl-C typed at the terminal instead of the signal sent
@@ -602,117 +590,22 @@ struct StopSource {
 constexpr std::size_t RunRoom = 8192;
 
 struct InterruptedRun {
-  int Status = 0;
-  std::string Screen;  // what the run wrote, without the filler
-  std::string Errors;  // what it wrote to standard error
-  bool Blocked = false;
-  bool TimedOut = false;
+  testing_support::TerminalResult Run;
+  bool Blocked = false;  // the run waited on its full screen before the stop
 };
 
-// The state letter of a process from /proc (R running, S sleeping, ...), or 0.
-char ProcessState(pid_t process) {
-  std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  std::size_t end = text.rfind(')');  // the state follows the command name in parentheses
-  return end != std::string::npos && end + 2 < text.size() ? text[end + 2] : '\0';
-}
-
 InterruptedRun InterruptOnTerminal(const BoardDirectory& board, StopSource source) {
-  using Clock = std::chrono::steady_clock;
-  const std::string errorsPath = board.Path() + ".err";
-  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
+  // A terminal that places the cursor, whatever the tests have.
+  testing_support::TerminalRun terminal(board, {}, {.Term = "xterm", .Raw = true, .Room = RunRoom});
   InterruptedRun result;
-  int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-  char slaveName[128] = {};
-  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0 ||
-      ::ptsname_r(master, slaveName, sizeof slaveName) != 0) {
-    ADD_FAILURE() << "no pseudo-terminal: " << std::strerror(errno);
-    if (master >= 0) ::close(master);
-    return result;
-  }
-  int filler = ::open(slaveName, O_RDWR | O_NOCTTY | O_NONBLOCK);
-  if (filler < 0) {
-    ADD_FAILURE() << "cannot open " << slaveName << ": " << std::strerror(errno);
-    ::close(master);
-    return result;
-  }
-  termios mode{};
-  ::tcgetattr(filler, &mode);
-  ::cfmakeraw(&mode);
-  // Ctrl-C typed at the terminal raises SIGINT; nothing is echoed or thrown away.
-  mode.c_lflag |= ISIG | NOFLSH;
-  ::tcsetattr(filler, TCSANOW, &mode);
-  // Fill the terminal's buffer, then make room for RunRoom bytes.
-  std::size_t filled = 0;
-  const std::string block(256, '.');
-  for (ssize_t put; (put = ::write(filler, block.data(), block.size())) > 0;)
-    filled += static_cast<std::size_t>(put);
-  std::string skipped;
-  char buffer[4096];
-  while (skipped.size() < std::min(RunRoom, filled)) {
-    ssize_t got = ::read(master, buffer, std::min(sizeof buffer, RunRoom - skipped.size()));
-    if (got <= 0) break;
-    skipped.append(buffer, static_cast<std::size_t>(got));
-  }
-  std::size_t fillerLeft = filled - skipped.size();
-
-  pid_t child = ::fork();
-  if (child == 0) {
-    ::setsid();
-    int slave = ::open(slaveName, O_RDWR);  // the run's controlling terminal
-    if (slave < 0) ::_exit(120);
-    int errors = ::open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (errors < 0) ::_exit(120);
-    ::dup2(slave, STDIN_FILENO);
-    ::dup2(slave, STDOUT_FILENO);
-    ::dup2(errors, STDERR_FILENO);
-    ::close(slave);
-    ::close(errors);
-    ::close(filler);
-    ::close(master);
-    ::setenv("TERM", "xterm", 1);  // a terminal that places the cursor, whatever the tests have
-    if (::chdir(board.Path().c_str()) != 0) ::_exit(121);
-    std::string binary = ROSTER_BINARY;
-    char* argv[] = {binary.data(), nullptr};
-    ::execv(binary.c_str(), argv);
-    ::_exit(122);
-  }
-  // The run never sleeps but on a full terminal: sleeping in three readings 20 ms apart.
-  for (int sleeping = 0; sleeping < 3 && Clock::now() < deadline;) {
-    ::usleep(20000);
-    sleeping = ProcessState(child) == 'S' ? sleeping + 1 : 0;
-    result.Blocked = sleeping == 3;
-  }
-  if (!source.Typed) {
-    ::kill(child, source.Signal);
+  result.Blocked = terminal.WaitUntilBlocked();
+  if (source.Typed) {
+    terminal.TypeCtrlC();
   } else {
-    char ctrlC = 3;
-    if (::write(master, &ctrlC, 1) != 1) ADD_FAILURE() << "could not type Ctrl-C";
+    terminal.Signal(source.Signal);
   }
   // Read everything: the run gets on, and acts on the stop.
-  std::string received;
-  bool ended = false;
-  while (Clock::now() < deadline) {
-    pollfd ready{master, POLLIN, 0};
-    if (::poll(&ready, 1, 100) > 0) {
-      ssize_t got = ::read(master, buffer, sizeof buffer);
-      if (got > 0) received.append(buffer, static_cast<std::size_t>(got));
-      continue;
-    }
-    if (ended) break;  // nothing more came after the end
-    ended = ::waitpid(child, &result.Status, WNOHANG) == child;
-  }
-  if (!ended) {
-    result.TimedOut = true;
-    ::kill(child, SIGKILL);
-    ::waitpid(child, &result.Status, 0);
-  }
-  ::close(filler);
-  ::close(master);
-  result.Screen = received.substr(std::min(fillerLeft, received.size()));
-  std::ifstream errors(errorsPath, std::ios::binary);
-  result.Errors.assign(std::istreambuf_iterator<char>(errors), std::istreambuf_iterator<char>());
-  std::filesystem::remove(errorsPath);
+  result.Run = terminal.Finish();
   return result;
 }
 
@@ -725,9 +618,10 @@ TEST(ReliabilityTest, CtrlCPartWayThroughALargeBoardEndsWith255AndTouchesNothing
     ASSERT_EQ(RunBinary(board, {"/L:3"}).ExitCode, 0);  // the lists of the run before
     HostFiles before = SnapshotHostFiles(board);
     const testing_support::DirectorySnapshot entries = testing_support::TakeSnapshot(board);
-    InterruptedRun run = InterruptOnTerminal(board, source);
+    const InterruptedRun interrupted = InterruptOnTerminal(board, source);
+    const testing_support::TerminalResult& run = interrupted.Run;
     ASSERT_FALSE(run.TimedOut);
-    EXPECT_TRUE(run.Blocked);
+    EXPECT_TRUE(interrupted.Blocked);
     ASSERT_TRUE(WIFEXITED(run.Status)) << "ended by signal " << WTERMSIG(run.Status);
     EXPECT_EQ(WEXITSTATUS(run.Status), 255);
     EXPECT_NE(run.Screen.find("Writing record number:"), std::string::npos);
@@ -760,9 +654,10 @@ TEST(ReliabilityTest, StopSignalsWhileTheListsAreWrittenEndTheRunAndLeaveTheList
     WriteGeneratedBoard(board, Records);
     ASSERT_EQ(RunBinary(board, {"/L:3"}).ExitCode, 0);  // the lists of the run before
     const testing_support::DirectorySnapshot entries = testing_support::TakeSnapshot(board);
-    InterruptedRun run = InterruptOnTerminal(board, {signal, false});
+    const InterruptedRun interrupted = InterruptOnTerminal(board, {signal, false});
+    const testing_support::TerminalResult& run = interrupted.Run;
     ASSERT_FALSE(run.TimedOut);
-    EXPECT_TRUE(run.Blocked);
+    EXPECT_TRUE(interrupted.Blocked);
     ASSERT_TRUE(WIFEXITED(run.Status)) << "ended by signal " << WTERMSIG(run.Status);
     EXPECT_EQ(WEXITSTATUS(run.Status), 128 + signal);
     EXPECT_NE(run.Screen.find("Writing record number:"), std::string::npos);

@@ -1,18 +1,23 @@
-// Temporary board directories, runs of the program, a pseudo-terminal, expected list texts and the
-// check of a failed sort for the tests.
+// Temporary board directories, whole files, runs of the program (on files, a pipe or a
+// pseudo-terminal), expected list texts and reports, and the check of a failed sort for the tests.
 #include "test_support.h"
 
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +31,20 @@
 #include "sample_board/board_table.h"
 
 namespace testing_support {
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void WriteWholeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
 
 BoardDirectory::BoardDirectory() {
   std::string pattern = (std::filesystem::temp_directory_path() / "roster-test-XXXXXX").string();
@@ -45,16 +64,11 @@ BoardDirectory::~BoardDirectory() {
 }
 
 void BoardDirectory::Write(const std::string& name, const std::string& bytes) const {
-  std::ofstream out(PathOf(name), std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + name);
+  WriteWholeFile(PathOf(name), bytes);
 }
 
 std::string BoardDirectory::Read(const std::string& name) const {
-  std::ifstream in(PathOf(name), std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return ReadWholeFile(PathOf(name));
 }
 
 bool BoardDirectory::Exists(const std::string& name) const {
@@ -89,15 +103,22 @@ pid_t StartBinary(const BoardDirectory& board, const std::vector<std::string>& p
   } else if (::chdir(board.Path().c_str()) != 0) {
     ::_exit(120);
   }
-  int in = ::open("/dev/null", O_RDONLY);
+  int in = confinement.ControllingTerminal ? screen : ::open("/dev/null", O_RDONLY);
   if (screen < 0 || errors < 0 || in < 0) ::_exit(121);
   ::dup2(in, STDIN_FILENO);
   ::dup2(screen, STDOUT_FILENO);
   ::dup2(errors, STDERR_FILENO);
   for (int descriptor = 3; descriptor < 1024; ++descriptor) ::close(descriptor);
+  if (confinement.ControllingTerminal &&
+      (::setsid() < 0 || ::ioctl(STDOUT_FILENO, TIOCSCTTY, 0) != 0))
+    ::_exit(125);
   if (confinement.Output == ScreenOutput::Closed) ::close(STDOUT_FILENO);
   if (confinement.NonBlockingOutput) ::fcntl(STDOUT_FILENO, F_SETFL, O_NONBLOCK);
-  if (confinement.Terminal != nullptr) ::setenv("TERM", confinement.Terminal, 1);
+  if (confinement.TerminalUnset) {
+    ::unsetenv("TERM");
+  } else if (confinement.Terminal != nullptr) {
+    ::setenv("TERM", confinement.Terminal, 1);
+  }
   auto limit = [](int resource, long value) {
     if (value <= 0) return;
     rlimit setting{};
@@ -124,11 +145,9 @@ pid_t StartBinary(const BoardDirectory& board, const std::vector<std::string>& p
 namespace {
 
 std::string TakeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
+  std::string bytes = ReadWholeFile(path);
   std::filesystem::remove(path);
-  return text.str();
+  return bytes;
 }
 
 int ExitCodeOf(int status) {
@@ -251,6 +270,10 @@ FullFileSystem::~FullFileSystem() {
   if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
 }
 
+namespace {
+
+// A new pseudo-terminal: the descriptor of its master side, with the name of its terminal (the
+// slave side) in slaveName; -1, with a test failure added, when none can be had.
 int OpenPseudoTerminal(std::string& slaveName) {
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
   char name[128] = {};
@@ -262,6 +285,129 @@ int OpenPseudoTerminal(std::string& slaveName) {
   }
   slaveName = name;
   return master;
+}
+
+// The state letter of a process from /proc (R running, S sleeping, Z ended, ...), or 0.
+char ProcessState(pid_t process) {
+  const std::string text = ReadWholeFile("/proc/" + std::to_string(process) + "/stat");
+  const std::size_t end = text.rfind(')');  // the state follows the command name in parentheses
+  return end != std::string::npos && end + 2 < text.size() ? text[end + 2] : '\0';
+}
+
+}  // namespace
+
+TerminalRun::TerminalRun(const BoardDirectory& board, const std::vector<std::string>& parameters,
+                         const TerminalSetup& setup)
+    : errorsPath_(board.Path() + ".terminal.err"),
+      deadline_(std::chrono::steady_clock::now() + std::chrono::seconds(setup.TimeLimit)) {
+  std::string slaveName;
+  master_ = OpenPseudoTerminal(slaveName);
+  if (master_ < 0) return;
+  terminal_ = ::open(slaveName.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (terminal_ < 0) {
+    ADD_FAILURE() << "cannot open " << slaveName << ": " << std::strerror(errno);
+    return;
+  }
+  if (setup.Raw) {
+    termios mode{};
+    ::tcgetattr(terminal_, &mode);
+    ::cfmakeraw(&mode);
+    mode.c_lflag |= ISIG | NOFLSH;
+    ::tcsetattr(terminal_, TCSANOW, &mode);
+  }
+  if (setup.Room != 0) {
+    // Fill the terminal's buffer through a second opening that does not wait, then make room.
+    const int filler = ::open(slaveName.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (filler < 0) {
+      ADD_FAILURE() << "cannot open " << slaveName << ": " << std::strerror(errno);
+      return;
+    }
+    std::size_t filled = 0;
+    const std::string block(256, '.');
+    for (ssize_t put; (put = ::write(filler, block.data(), block.size())) > 0;)
+      filled += static_cast<std::size_t>(put);
+    ::close(filler);
+    std::size_t skipped = 0;
+    char buffer[4096];
+    while (skipped < std::min(setup.Room, filled)) {
+      const ssize_t got = ::read(master_, buffer, std::min(sizeof buffer, setup.Room - skipped));
+      if (got <= 0) break;
+      skipped += static_cast<std::size_t>(got);
+    }
+    fillerLeft_ = filled - skipped;
+  }
+  const int errors = ::open(errorsPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // The run's own alarm is only a last resort: Finish kills it at the time limit.
+  process_ = StartBinary(board, parameters,
+                         {.TimeLimit = setup.TimeLimit + 30,
+                          .NonBlockingOutput = setup.NonBlockingOutput,
+                          .Terminal = setup.Term,
+                          .TerminalUnset = setup.Term == nullptr,
+                          .ControllingTerminal = true},
+                         terminal_, errors);
+  if (errors >= 0) ::close(errors);
+}
+
+TerminalRun::~TerminalRun() {
+  if (process_ > 0) {
+    ::kill(process_, SIGKILL);
+    ::waitpid(process_, nullptr, 0);
+  }
+  if (master_ >= 0) ::close(master_);
+  if (terminal_ >= 0) ::close(terminal_);
+  std::error_code ignored;
+  std::filesystem::remove(errorsPath_, ignored);
+}
+
+bool TerminalRun::WaitUntilBlocked() {
+  if (process_ <= 0) return false;
+  for (int sleeping = 0; std::chrono::steady_clock::now() < deadline_;) {
+    ::usleep(20000);
+    const char state = ProcessState(process_);
+    if (state == '\0' || state == 'Z') return false;
+    sleeping = state == 'S' ? sleeping + 1 : 0;
+    if (sleeping == 3) return true;
+  }
+  return false;
+}
+
+void TerminalRun::Signal(int signal) {
+  if (process_ > 0) ::kill(process_, signal);
+}
+
+void TerminalRun::TypeCtrlC() {
+  const char ctrlC = 3;
+  if (master_ < 0 || ::write(master_, &ctrlC, 1) != 1) ADD_FAILURE() << "could not type Ctrl-C";
+}
+
+TerminalResult TerminalRun::Finish() {
+  TerminalResult result;
+  if (process_ <= 0) return result;
+  std::string received;
+  bool ended = false;
+  while (std::chrono::steady_clock::now() < deadline_) {
+    pollfd ready{master_, POLLIN, 0};
+    if (::poll(&ready, 1, 50) > 0 && (ready.revents & POLLIN) != 0) {
+      char buffer[4096];
+      const ssize_t got = ::read(master_, buffer, sizeof buffer);
+      if (got > 0) {
+        received.append(buffer, static_cast<std::size_t>(got));
+        continue;
+      }
+    }
+    if (ended) break;  // nothing more came after the end
+    ended = ::waitpid(process_, &result.Status, WNOHANG) == process_;
+    if (!ended) ::usleep(10000);
+  }
+  if (!ended) {
+    result.TimedOut = true;
+    ::kill(process_, SIGKILL);
+    ::waitpid(process_, &result.Status, 0);
+  }
+  process_ = -1;
+  result.Screen = received.substr(std::min(fillerLeft_, received.size()));
+  result.Errors = TakeFile(errorsPath_);
+  return result;
 }
 
 void Symlink(const std::string& target, const std::string& path) {
@@ -282,15 +428,11 @@ std::vector<std::string> DirectoryEntries(const std::string& path) {
 }
 
 std::string ReadSourceFile(const std::string& relative) {
-  std::ifstream in(std::string(ROSTER_SOURCE_DIR) + "/" + relative, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return ReadWholeFile(std::string(ROSTER_SOURCE_DIR) + "/" + relative);
 }
 
 void WriteSampleBoard(const BoardDirectory& board) {
-  sample_board::WriteBoardFiles(
-      sample_board::ParseBoardTable(ReadSourceFile("examples/sample-board.txt")), board.Path());
+  sample_board::WriteBoardFiles(SampleBoard(), board.Path());
 }
 
 void WriteGeneratedBoard(const BoardDirectory& board, int records) {
@@ -322,6 +464,20 @@ std::string PlainLines(const std::vector<std::string>& lines) {
   return text;
 }
 
+std::string RuntimeError(int failure, const std::string& location) {
+  char number[8];
+  std::snprintf(number, sizeof number, "%03d", failure);
+  return "Runtime error " + std::string(number) + " at " + location;
+}
+
+std::string ReportLine(int failure, const std::string& location) {
+  return RuntimeError(failure, location) + ".\n";
+}
+
+std::string ErrorReportLine(const std::string& what, int failure, const std::string& location) {
+  return "roster: " + what + " (" + RuntimeError(failure, location) + ")\n";
+}
+
 std::string MaskProcessingTime(const std::string& screen) {
   const std::string label = "Processing time: ";
   const std::size_t timeLength = 11;  // HH:MM:SS.hh
@@ -347,10 +503,7 @@ std::string ListClosing() {
 }
 
 sample_board::BoardTable SampleBoard() {
-  std::ifstream in(std::string(ROSTER_SOURCE_DIR) + "/examples/sample-board.txt", std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return sample_board::ParseBoardTable(text.str());
+  return sample_board::ParseBoardTable(ReadSourceFile("examples/sample-board.txt"));
 }
 
 roster::FileInfoRecord WorkedExampleRecord() {
@@ -376,10 +529,7 @@ DirectorySnapshot TakeSnapshot(const std::string& directory) {
     struct stat status {};
     if (::lstat(path.c_str(), &status) != 0) continue;
     if (S_ISREG(status.st_mode)) {
-      std::ifstream in(path, std::ios::binary);
-      std::ostringstream bytes;
-      bytes << in.rdbuf();
-      snapshot[name] = "file:" + bytes.str();
+      snapshot[name] = "file:" + ReadWholeFile(path);
     } else if (S_ISLNK(status.st_mode)) {
       snapshot[name] = "link:" + std::filesystem::read_symlink(path).string();
     } else {

@@ -1,10 +1,12 @@
-// Shared helpers of the tests: a temporary board directory, whole runs of the real binary or
-// in-process with the console captured, a pseudo-terminal, file contents as byte strings, and the
-// check of a run whose sort failed.
+// Shared helpers of the tests: a temporary board directory, whole runs of the real binary (on
+// files, pipes or a pseudo-terminal) or in-process with the console captured, whole files as byte
+// strings, the run-time error report, and the check of a run whose sort failed.
 #pragma once
 
 #include <sys/types.h>
 
+#include <chrono>
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,6 +15,12 @@
 #include "sample_board/board_table.h"
 
 namespace testing_support {
+
+// The bytes of the file at that path, "" when it cannot be read.
+std::string ReadWholeFile(const std::string& path);
+// The file at that path made to hold exactly these bytes (created, or cut and rewritten); throws
+// std::runtime_error when it cannot be written.
+void WriteWholeFile(const std::string& path, const std::string& bytes);
 
 // A fresh directory under the system's temporary folder, removed with everything in it.
 class BoardDirectory {
@@ -73,7 +81,11 @@ struct Confinement {
   ScreenOutput Output = ScreenOutput::File;
   bool NonBlockingOutput = false;  // standard output set not to wait (O_NONBLOCK)
   const char* Terminal = nullptr;  // TERM for the run; nullptr: as the tests have it
-  unsigned User = 0;               // run as this user and group (root only); 0: as the tests
+  bool TerminalUnset = false;      // TERM taken out of the run's environment (Terminal ignored)
+  // Standard output, a terminal, made the controlling terminal of the run (in a session of its
+  // own) and its standard input too.
+  bool ControllingTerminal = false;
+  unsigned User = 0;  // run as this user and group (root only); 0: as the tests
 };
 
 // Runs build/roster in the directory with standard input from /dev/null, standard output to a
@@ -137,10 +149,58 @@ class FullFileSystem {
   bool mounted_ = false;
 };
 
-// A new pseudo-terminal: the descriptor of its master side, with the name of its terminal (the
-// slave side, for a child to open as its controlling terminal) in slaveName; -1, with a test
-// failure added, when none can be had.
-int OpenPseudoTerminal(std::string& slaveName);
+// How a run on a pseudo-terminal is set up.
+struct TerminalSetup {
+  const char* Term = "xterm";  // TERM for the run; nullptr: not set at all
+  // The terminal in raw mode: nothing echoed, added to or thrown away from what passes, but
+  // Ctrl-C typed at it still raises SIGINT. Else it is as a new terminal comes (LF shown as
+  // CR LF, say).
+  bool Raw = false;
+  // 0: the terminal's buffer starts empty. Else it is filled beforehand but for that many bytes,
+  // so that the run waits on its screen once it has written them; the filler is not part of
+  // TerminalResult::Screen.
+  std::size_t Room = 0;
+  bool NonBlockingOutput = false;  // the run's standard output set not to wait (O_NONBLOCK)
+  unsigned TimeLimit = 60;         // seconds from the start; then the run is killed (TimedOut)
+};
+
+struct TerminalResult {
+  int Status = -1;     // from waitpid
+  std::string Screen;  // what the run wrote to the terminal
+  std::string Errors;  // what it wrote to standard error (a file)
+  bool TimedOut = false;
+};
+
+// A run of build/roster with a new pseudo-terminal as its controlling terminal, standard input
+// and standard output, as RunBinary says otherwise. The test reads the terminal only in Finish,
+// so a run that fills it waits there meanwhile. A run still going when the object goes is killed.
+class TerminalRun {
+ public:
+  TerminalRun(const BoardDirectory& board, const std::vector<std::string>& parameters,
+              const TerminalSetup& setup = {});
+  ~TerminalRun();
+  TerminalRun(const TerminalRun&) = delete;
+  TerminalRun& operator=(const TerminalRun&) = delete;
+
+  // True once the run sleeps in three readings of its state 20 ms apart: a run that is not
+  // read sleeps only on a full screen. False when it ended, or the time limit came, first.
+  bool WaitUntilBlocked();
+  // Sends the signal to the run.
+  void Signal(int signal);
+  // Types Ctrl-C at the terminal (SIGINT for the run unless the terminal is raw without ISIG).
+  void TypeCtrlC();
+  // Reads the terminal until the run has ended and nothing more comes, then the result; kills
+  // the run at the time limit.
+  TerminalResult Finish();
+
+ private:
+  pid_t process_ = -1;
+  int master_ = -1;
+  int terminal_ = -1;  // the slave side, held open so that nothing written is lost at the end
+  std::size_t fillerLeft_ = 0;
+  std::string errorsPath_;
+  std::chrono::steady_clock::time_point deadline_;
+};
 
 // A symbolic link at path leading to target, and a second name at path for an existing file; a
 // test failure when the system refuses.
@@ -164,6 +224,16 @@ std::string ConfigBytes(const roster::BoardConfig& config);
 std::string CrLfLines(const std::vector<std::string>& lines);
 // Joins lines, each followed by LF, as the screen shows them off a terminal.
 std::string PlainLines(const std::vector<std::string>& lines);
+
+// "Runtime error 005 at 0001:0040": the report of a run-time error, its number in three digits
+// and where the run was, as the screen and standard error both carry it.
+std::string RuntimeError(int failure, const std::string& location);
+// The screen's last line after a run-time error: the report and a full stop, LF ended.
+std::string ReportLine(int failure, const std::string& location);
+// Standard error's line after a run-time error: "roster: ", what failed, and the report in
+// parentheses, LF ended, as in "roster: cannot replace all.lst: Is a directory (Runtime error 005
+// at 0001:0040)".
+std::string ErrorReportLine(const std::string& what, int failure, const std::string& location);
 
 // The screen text with the "Processing time: " value replaced by "<time>".
 std::string MaskProcessingTime(const std::string& screen);

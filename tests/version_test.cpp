@@ -1,18 +1,16 @@
 // The version the program reports is the one its manual pages and its package's changelog carry.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 
 #include "roster_version.h"
+#include "test_support.h"
 
 namespace {
 
 std::string FirstLineOf(const std::string& relative) {
-  std::ifstream in(std::string(ROSTER_SOURCE_DIR) + "/" + relative);
-  std::string line;
-  std::getline(in, line);
-  return line;
+  const std::string text = testing_support::ReadSourceFile(relative);
+  return text.substr(0, text.find('\n'));
 }
 
 TEST(Version, TheManualPagesAndTheChangelogCarryIt) {
