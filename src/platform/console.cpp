@@ -115,17 +115,6 @@ void Start(ConsoleMode chosen, bool toCapture) {
   stopSignal = 0;
 }
 
-// A stop is acted on at the next screen write. The break shows whatever is held, then "^C" and a
-// line end, and ends with exit code 255; the other stops end the run at once.
-void ActOnBreak() {
-  if (stopSignal == 0) return;
-  if (QuietStopPending()) ActOnQuietStop();
-  stopSignal = 0;
-  mode->WriteHeld();
-  mode->WriteLine("^C");
-  ExitRunOnSignal(BreakExitCode, SIGINT);
-}
-
 }  // namespace
 
 void WriteConsoleBytes(std::string_view bytes) {
@@ -194,12 +183,12 @@ void GotoXY(int column, int row) {
 }
 
 void WriteScreen(std::string_view text) {
-  ActOnBreak();
+  ActOnStop();
   mode->WriteText(text);
 }
 
 void WriteScreenLine(std::string_view text) {
-  ActOnBreak();
+  ActOnStop();
   mode->WriteLine(text);
 }
 
@@ -208,7 +197,7 @@ void WriteScreenCounterAt(int column, int row, std::string_view text) {
   if (stopSignal != 0) {
     if (QuietStopPending()) ActOnQuietStop();
     GotoXY(column, row);
-    ActOnBreak();
+    ActOnStop();
   }
   mode->WriteCounterAt(column, row, text);
 }
@@ -221,8 +210,15 @@ void RaiseStopSignal(int signal) { OnStopSignal(signal); }
 
 bool StopPending() { return stopSignal != 0; }
 
+// A stop is acted on at the next screen write, or at a long loop's check. The break shows whatever
+// is held, then "^C" and a line end.
 void ActOnStop() {
-  if (stopSignal != 0) ActOnBreak();
+  if (stopSignal == 0) return;
+  if (QuietStopPending()) ActOnQuietStop();
+  stopSignal = 0;
+  mode->WriteHeld();
+  mode->WriteLine("^C");
+  ExitRunOnSignal(BreakExitCode, SIGINT);
 }
 
 }  // namespace platform

@@ -5,6 +5,12 @@
 // line on standard error that every failure gets, and the stops: Ctrl-C and the signals SIGTERM,
 // SIGHUP and SIGQUIT set a flag that the next screen write, or the next check of a long loop,
 // acts on.
+//
+// A screen write that fails becomes the pending I/O result (io_result.h: 101 for a write that
+// takes nothing or a full disk, 103 for a closed standard output, 160 for EIO or a closed pipe)
+// and the run goes on; screen writes go ahead also while a result is pending. A stop other than the
+// keyboard break that arrives while a write waits on a full terminal ends the run there (RunEnded,
+// process.h).
 #pragma once
 
 #include <string>
@@ -15,32 +21,38 @@ namespace platform {
 enum class ConsoleMode { Terminal, PlainLines };
 
 // Chooses the mode (a terminal only when standard output is one and TERM names a terminal that
-// is not "dumb"), catches the stopping signals, and makes a closed standard descriptor stay closed
-// in effect: it is held by /dev/null (standard output read-only, so that its writes still fail),
-// and no file the run opens can take its number.
+// is not "dumb"), forgets held text and a pending stop, catches the stopping signals, ignores
+// SIGPIPE and SIGXFSZ (so that they fail a write instead), and makes a closed standard descriptor
+// stay closed in effect: it is held by /dev/null (standard output read-only, so that its writes
+// still fail), and no file the run opens can take its number. Cannot fail: what the system
+// refuses here is left as it was.
 void StartConsole();
-// For tests: a chosen mode, with the output gathered in memory (ConsoleCapture, and
-// StandardErrorCapture for standard error) instead of written to the descriptors.
+// For tests: as StartConsole in the chosen mode, but with no signal or descriptor touched and the
+// output gathered in memory instead of written to the descriptors; the captures start empty.
 void StartConsoleCaptured(ConsoleMode mode);
+// What a console started captured has taken for standard output and for standard error.
 const std::string& ConsoleCapture();
 const std::string& StandardErrorCapture();
 
 // Writes "roster: " and the text as one line on standard error. Standard output plays no part, so
 // the line gets through also when standard output is closed, full or a pipe that no one reads. A
-// failure to write it is ignored: there is nowhere left to say so.
+// failure to write it is ignored and sets no result: there is nowhere left to say so.
 void ReportOnStandardError(std::string_view text);
 
-// Writes the text to standard output as it stands, with no screen work around it (no clearing, no
-// cursor, no line ends added): for a text that is read as a whole, such as the help text. A failed
-// write becomes the pending I/O result.
+// Writes out held text, then the text to standard output as it stands, with no screen work around
+// it (no clearing, no cursor, no line ends added): for a text that is read as a whole, such as the
+// help text. Does not act on a pending stop.
 void WriteStandardOutput(std::string_view text);
 
+// Clears the screen (off a terminal: writes out what is held). Does not act on a pending stop.
 void ClearScreen();
-// Places the cursor at column, row (from 1); a place outside 80 x 25 is ignored.
+// Places the cursor at column, row (from 1); a place outside 80 x 25 is ignored. Does not act on
+// a pending stop.
 void GotoXY(int column, int row);
-// Writes text at the cursor.
+// Acts on a pending stop as ActOnStop does, then writes text at the cursor.
 void WriteScreen(std::string_view text);
-// Writes text and a line end (CR LF): the cursor goes to column 1 of the next row.
+// Acts on a pending stop as ActOnStop does, then writes text and a line end (CR LF): the cursor
+// goes to column 1 of the next row.
 void WriteScreenLine(std::string_view text);
 // Places the cursor and writes a running counter there. In plain-line mode only its last value
 // is written, as a line of its own, when the next other screen text comes or the console is
@@ -48,9 +60,11 @@ void WriteScreenLine(std::string_view text);
 // every eighth after the last one drawn are drawn, and any value that comes 100 ms or more after
 // the last draw (at least ten draws a second while values keep coming). A value not drawn is held,
 // and drawn before any other screen output (and by FinishConsole), so the last value is always the
-// one on the screen.
+// one on the screen. A pending keyboard break is acted on at the counter's place: "^C" stands where
+// the value would have gone.
 void WriteScreenCounterAt(int column, int row, std::string_view text);
-// Writes out whatever text is still held (a counter, a plain line not yet ended).
+// Writes out whatever text is still held (a counter, a plain line not yet ended). Does not act on
+// a pending stop.
 void FinishConsole();
 
 // For tests: for the guard's life, the clock by which the terminal's counter is timed, in
@@ -71,11 +85,16 @@ class ScopedConsoleClock {
 // end and ends the run with exit code 255. SIGTERM, SIGHUP and SIGQUIT end the run at the next
 // check without a word on the screen, with exit code 128 plus the signal's number. Either way the
 // run ends through ExitRunOnSignal, so the caller can say so on standard error.
-void RaiseBreak();                 // as Ctrl-C does; for tests
-void RaiseStopSignal(int signal);  // as the signal handlers do; for tests
-bool StopPending();                // a stop of any kind is pending
-// Acts on a pending stop; does nothing when none is. For loops that write nothing to the screen
-// for a while (the input and the sort), so that a stop takes effect within a tenth of a second.
+// For tests: makes a stop pending as Ctrl-C, or the handler of that signal, does; a stop already
+// pending stands.
+void RaiseBreak();
+void RaiseStopSignal(int signal);
+// True while a stop of any kind is pending.
+bool StopPending();
+// Acts on a pending stop; does nothing when none is. The break writes out held text, "^C" and a
+// line end, then ends the run (throws RunEnded, exit code 255); any other stop ends it at once
+// (128 plus the signal). For loops that write nothing to the screen for a while (the input and the
+// sort), so that a stop takes effect within a tenth of a second.
 void ActOnStop();
 
 }  // namespace platform

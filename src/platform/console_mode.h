@@ -10,6 +10,7 @@ namespace platform {
 constexpr int ScreenColumns = 80;
 constexpr int ScreenRows = 25;
 
+// True when column, row (from 1) lies on the 80 x 25 screen.
 inline bool OnTheScreen(int column, int row) {
   return column >= 1 && column <= ScreenColumns && row >= 1 && row <= ScreenRows;
 }
@@ -30,8 +31,11 @@ struct ConsoleModeOperations {
 extern const ConsoleModeOperations TerminalMode;
 extern const ConsoleModeOperations PlainLineMode;
 
-// Sends bytes to standard output, or to the capture of a console started for tests; a failed
-// write becomes the pending I/O result.
+// Sends bytes to standard output, or to the capture of a console started for tests. A failed
+// write, or one that takes nothing, becomes the pending I/O result ("write to standard output":
+// 101 for a write that takes nothing, else the table's number for writes). A stop other than the
+// keyboard break that interrupts a write to standard output, or comes while it waits, ends the
+// run (throws RunEnded).
 void WriteConsoleBytes(std::string_view bytes);
 
 }  // namespace platform

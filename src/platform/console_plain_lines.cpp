@@ -1,6 +1,7 @@
 // The console off a terminal: no escape sequence, every screen text a plain line in the order it
 // appears (a line not yet ended is held until the cursor moves or other text comes), and a running
 // counter written once, as a line of its own, with its last value.
+#include <cassert>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,7 @@ void WriteHeldLine() {
 
 // At most one of the two is held: holding either writes out the other.
 void WriteHeld() {
+  assert(!counterHeld || heldLine.empty());
   WriteHeldCounter();
   WriteHeldLine();
 }
@@ -52,6 +54,7 @@ void EndLineAtNewPlace(int, int) { WriteHeldLine(); }
 void HoldText(std::string_view text) {
   WriteHeldCounter();
   heldLine.append(text);
+  assert(!counterHeld);
 }
 
 void WriteLineWithHeldText(std::string_view text) {
@@ -66,6 +69,7 @@ void HoldCounter(int, int, std::string_view text) {
   WriteHeldLine();
   heldCounter.assign(text);
   counterHeld = true;
+  assert(heldLine.empty());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The console on a terminal: ANSI clear and cursor placement, text shown at once, and a running
 // counter drawn for every eighth value and at least ten times a second, with the value not drawn
 // held until the next screen output.
+#include <cassert>
 #include <chrono>
 #include <string>
 #include <string_view>
@@ -14,19 +15,19 @@ namespace {
 // The counter's throttle: the first value is drawn, then every eighth after the last one drawn,
 // and any value that comes 100 ms or more after the last draw (at least ten draws a second).
 //
-// The every-eighth rule also sets how much the counter writes: about 48 KB for 30,000 records.
-// The Ctrl-C test in tests/reliability_test.cpp
-// (ReliabilityTest.CtrlCPartWayThroughALargeBoardEndsWith255AndTouchesNothing) leaves the run 8 KB
-// of room on a full terminal and counts on the run blocking part way through the counter. A rule
-// that draws much less often (a limit by time alone, or by what a draw costs) writes too little
-// for that: the run ends before it blocks, or, under load, blocks too late. Change the two
-// together.
+// The every-eighth rule also sets how much the counter writes: about 48 KB for 30,000 records, so
+// a large run on a terminal that is not read blocks part way through its counter, where a stop
+// then finds it. A rule that draws much less often (a limit by time alone, or by what a draw
+// costs) writes too little for that: such a run would end before it blocks. The tests of a stop
+// on a full terminal rely on this amount.
 constexpr int DrawEvery = 8;
 constexpr long long LongestDrawGap = 100'000'000;  // nanoseconds
 
-int valuesSinceDraw = DrawEvery - 1;  // values held since the last draw (the first is drawn)
-long long lastDrawAt = 0;             // the clock reading of the last draw
-std::string heldDraw;                 // a counter value not drawn yet, with its cursor placement
+// Values held since the last draw by the throttle (the first is drawn): 0 to DrawEvery - 1, and
+// 1 or more while a value is held.
+int valuesSinceDraw = DrawEvery - 1;
+long long lastDrawAt = 0;  // the clock reading of the last draw
+std::string heldDraw;      // a counter value not drawn yet, with its cursor placement
 bool drawHeld = false;
 int heldColumn = 0;  // where the held value goes
 int heldRow = 0;
@@ -63,6 +64,7 @@ void ClearTerminal() {
 }
 
 void PlaceCursor(int column, int row) {
+  assert(OnTheScreen(column, row));
   WriteHeldDraw();
   WriteConsoleBytes(CursorPlacement(column, row));
 }
@@ -80,6 +82,8 @@ void DrawLine(std::string_view text) {
 }
 
 void DrawCounterAt(int column, int row, std::string_view text) {
+  assert(valuesSinceDraw >= 0 && valuesSinceDraw < DrawEvery);
+  assert(!drawHeld || valuesSinceDraw >= 1);
   // A value held for another place is drawn first; one for this place is covered by this one.
   if (drawHeld && (heldColumn != column || heldRow != row)) WriteHeldDraw();
   std::string draw = OnTheScreen(column, row) ? CursorPlacement(column, row) : std::string();
