@@ -4,7 +4,8 @@
 // injected fault fails it, as a read.
 //
 // A record transfer of the work file that the disk does not take in full (ENOSPC and the like)
-// reports the records it moved and sets no result, as the disk-full case always did there.
+// reports the records it moved and sets no result: the sort tells a full disk by the count that
+// comes back and ends with a failure of its own.
 #include "platform/files.h"
 
 #include <dirent.h>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <set>
@@ -81,8 +83,9 @@ int CloseDescriptor(int& descriptor) {
 }
 
 // Closes a file's descriptor; a close that fails is a failure like any other. An injected failure
-// leaves the file open (as a failed close always did); a real one leaves it closed all the same.
-// Returns false when the descriptor is still open.
+// stands for a close that did not happen, so the file stays open; after a real one the descriptor
+// is gone all the same (Linux releases it whatever close returns). Returns false when the
+// descriptor is still open.
 bool CloseChecked(int& descriptor, const std::string& name) {
   FaultOutcome fault = ConsultFault(FaultOperation::Close, name);
   if (fault.Fails) {
@@ -255,6 +258,7 @@ std::optional<std::string> FindNameAnyCase(std::string_view name) {
 }
 
 void OpenRecordFile(RecordFile& file, std::string_view name, std::int32_t recordSize) {
+  assert(recordSize > 0);  // sizes and positions are divided by it
   if (IoResultPending()) return;
   file = RecordFile{};
   file.Name = std::string(name);
@@ -268,6 +272,7 @@ void OpenRecordFile(RecordFile& file, std::string_view name, std::int32_t record
 }
 
 void CreateRecordFile(RecordFile& file, std::string_view name, std::int32_t recordSize) {
+  assert(recordSize > 0);  // sizes and positions are divided by it
   if (IoResultPending()) return;
   file = RecordFile{};
   file.Name = std::string(name);
@@ -327,6 +332,8 @@ void ReadRecord(RecordFile& file, void* record) {
       return;
     }
   }
+  // The record lies wholly inside the bytes read ahead, which start at ReadAheadStart.
+  assert(offset >= 0 && offset + size <= static_cast<std::int64_t>(file.ReadAhead.size()));
   std::memcpy(record, file.ReadAhead.data() + offset, static_cast<std::size_t>(size));
   file.Position += size;
 }
@@ -460,8 +467,10 @@ void OpenTextFile(TextFileIn& file, std::string_view name) {
 namespace {
 
 // Makes sure at least one unread byte is in the buffer, unless the file has given all it has.
-// Returns false at the physical end or after a failed read.
+// Returns false at the physical end, while a result is pending, or after a failed read (with its
+// failure set).
 bool HaveByte(TextFileIn& file) {
+  assert(file.Position <= file.Buffer.size());
   if (file.Position < file.Buffer.size()) return true;
   if (file.SourceEnded || IoResultPending()) return false;
   FaultOutcome fault = ConsultFault(FaultOperation::Read, file.Name);

@@ -3,7 +3,7 @@
 // (faults.h):
 //
 //   errno                                     open / create   read   write
-//   ENOENT                                    2               -      -
+//   ENOENT                                    2               -      161
 //   ENOTDIR, ENAMETOOLONG, ELOOP              3               -      -
 //   EMFILE, ENFILE                            4               -      -
 //   EACCES, EPERM, EISDIR, ETXTBSY, EEXIST    5               5      5
@@ -20,7 +20,8 @@
 //   EHWPOISON (a hardware error)              162             162    162
 //   anything else                             5               161    160
 //
-// A close, a sync and a rename count as writes; a seek as a read.
+// A close, a sync and a rename count as writes (a rename meets ENOENT when its temporary file is
+// gone); a seek as a read. A "-" marks an errno that no operation of that kind meets.
 #include "platform/io_result.h"
 
 #include <cerrno>
