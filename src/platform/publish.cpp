@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cassert>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -90,11 +91,15 @@ std::string RandomPart() {
   return part;
 }
 
+// The directory that holds the output file: one opened in this publication.
 Directory& DirectoryOf(const OutputFile& output) {
+  assert(output.DirectoryNumber >= 0 &&
+         static_cast<std::size_t>(output.DirectoryNumber) < directories.size());
   return directories[static_cast<std::size_t>(output.DirectoryNumber)];
 }
 
-std::string Shown(const Directory& directory, std::string_view name) {
+// The name as reports show it: "all.lst" in the board directory, else "path/all.lst".
+std::string ReportedName(const Directory& directory, std::string_view name) {
   return directory.Label + std::string(name);
 }
 
@@ -177,7 +182,7 @@ struct Predecessor {
 // Checks that the final name can be replaced; false with the result set when not.
 bool CheckReplaceable(const Directory& directory, std::string_view name, Predecessor& old) {
   const std::string entry(name);
-  const std::string action = "replace " + Shown(directory, name);
+  const std::string action = "replace " + ReportedName(directory, name);
   struct stat status {};
   if (::fstatat(directory.Descriptor, entry.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno == ENOENT) return true;  // a new file
@@ -213,7 +218,7 @@ mode_t DefaultMode() {
 
 // Gives the new file what the old one had: owner and group where the process may set them, then
 // the permission bits (after the owner, which may clear some of them).
-void TakeOver(int descriptor, const Predecessor& old) {
+void TakeOverOwnerAndMode(int descriptor, const Predecessor& old) {
   if (!old.RegularFile) {
     ::fchmod(descriptor, DefaultMode());
     return;
@@ -279,7 +284,8 @@ void PutBack(OutputFile& output) {
   }
 }
 
-// Removes the temporary files that still hold a new file of this run.
+// Removes the temporary files that still hold a new file of this run (a name that now leads to
+// another file is left alone), and forgets the output files. Ignores what fails.
 void RemoveTemporaries() {
   for (OutputFile& output : outputs) {
     if (output.State != Placement::Staged) continue;
@@ -290,9 +296,84 @@ void RemoveTemporaries() {
   outputs.clear();
 }
 
+// Takes back every placed file, the last placed first, then removes the temporary files as
+// RemoveTemporaries does. Ignores what fails: a file that cannot be taken back stays placed.
 void PutEverythingBack() {
   for (auto output = outputs.rbegin(); output != outputs.rend(); ++output) PutBack(*output);
   RemoveTemporaries();
+}
+
+// The steps of PublishOutputFiles, in their order.
+
+// Checks every final name again before the first rename, so that nothing is replaced unless all
+// can be. Returns false at the first that cannot be, with the result set as by CheckReplaceable.
+bool FinalNamesReplaceable() {
+  for (const OutputFile& output : outputs) {
+    Predecessor old;
+    if (!CheckReplaceable(DirectoryOf(output), output.Name, old)) return false;
+  }
+  return true;
+}
+
+// Renames each temporary file over its final name, in the order they were created. Returns false
+// at the first rename that fails, or whose temporary file is no longer the one this run wrote
+// (ENOENT), with the result set as for a write ("replace all.lst"); the files before it stay
+// placed, for PutEverythingBack.
+bool PlaceOutputs() {
+  for (OutputFile& output : outputs) {
+    assert(output.State == Placement::Staged);  // PlaceOutput starts from the temporary name
+    const Directory& directory = DirectoryOf(output);
+    const std::string shown = ReportedName(directory, output.Name);
+    FaultOutcome fault = ConsultFault(FaultOperation::Rename, shown);
+    const int error =
+        NameLeadsTo(directory.Descriptor, output.TemporaryName, output.Device, output.Inode)
+            ? PlaceOutput(output, fault)
+            : ENOENT;
+    if (error != 0) {
+      SetIoFailureForErrno(error, IoContext::Write, "replace " + shown);
+      return false;
+    }
+  }
+  return true;
+}
+
+// True when an output file of the run lies in the directory of that number.
+bool HoldsOutputs(std::size_t number) {
+  for (const OutputFile& output : outputs)
+    if (output.DirectoryNumber == static_cast<int>(number)) return true;
+  return false;
+}
+
+// Syncs every directory that holds an output file, in the order they were opened, so that the
+// renames reach the disk before the old files go. A file system that cannot sync a directory
+// (EINVAL) is passed over. Returns false at the first sync that fails, with the result set as for
+// a write ("sync the board directory").
+bool SyncOutputDirectories() {
+  for (std::size_t number = 0; number < directories.size(); ++number) {
+    if (!HoldsOutputs(number)) continue;
+    const Directory& directory = directories[number];
+    const std::string what = directory.Label.empty() ? "the board directory" : directory.Label;
+    FaultOutcome fault = ConsultFault(FaultOperation::Sync, what);
+    if (SystemAnswer(fault, [&] { return ::fsync(directory.Descriptor); }) != 0 &&
+        errno != EINVAL) {
+      const int error = errno;
+      SetIoFailureForErrno(error, IoContext::Write, "sync " + what);
+      return false;
+    }
+  }
+  return true;
+}
+
+// Removes the old files, which the exchanges left under the temporary names, and forgets the
+// output files: they are published. Ignores what fails; a name that lost a race is left for the
+// next run to clear.
+void RemoveReplacedFiles() {
+  for (OutputFile& output : outputs) {
+    if (output.State != Placement::Exchanged) continue;
+    const int at = DirectoryOf(output).Descriptor;
+    ::unlinkat(at, output.TemporaryName.c_str(), 0);
+  }
+  outputs.clear();
 }
 
 }  // namespace
@@ -342,7 +423,7 @@ void CreateOutputFile(TextFileOut& file, int directoryNumber, std::string_view n
     return;
   }
   Directory& directory = directories[static_cast<std::size_t>(directoryNumber)];
-  const std::string shown = Shown(directory, name);
+  const std::string shown = ReportedName(directory, name);
   // The first file of the run here: what a killed run left goes first (the board's own files are
   // open by now, so a leftover name that leads to one of them is known and kept).
   if (!directory.Cleared) {
@@ -373,60 +454,22 @@ void CreateOutputFile(TextFileOut& file, int directoryNumber, std::string_view n
   ::fstat(descriptor, &status);
   output.Device = status.st_dev;
   output.Inode = status.st_ino;
-  TakeOver(descriptor, old);
+  TakeOverOwnerAndMode(descriptor, old);
   outputs.push_back(output);
   AdoptTextFile(file, descriptor, shown);
 }
 
 void PublishOutputFiles() {
   if (IoResultPending()) return;
-  // Every final name is checked again before the first rename: nothing is replaced unless all can
-  // be.
-  for (const OutputFile& output : outputs) {
-    Predecessor old;
-    if (!CheckReplaceable(DirectoryOf(output), output.Name, old)) {
-      RemoveTemporaries();
-      return;
-    }
+  if (!FinalNamesReplaceable()) {
+    RemoveTemporaries();
+    return;
   }
-  for (OutputFile& output : outputs) {
-    const Directory& directory = DirectoryOf(output);
-    const std::string shown = Shown(directory, output.Name);
-    FaultOutcome fault = ConsultFault(FaultOperation::Rename, shown);
-    int error = NameLeadsTo(directory.Descriptor, output.TemporaryName, output.Device, output.Inode)
-                    ? PlaceOutput(output, fault)
-                    : ENOENT;  // the temporary file is not the one this run wrote
-    if (error != 0) {
-      PutEverythingBack();
-      SetIoFailureForErrno(error, IoContext::Write, "replace " + shown);
-      return;
-    }
+  if (!PlaceOutputs() || !SyncOutputDirectories()) {
+    PutEverythingBack();
+    return;
   }
-  // The renames reach the disk before the old files go.
-  for (std::size_t number = 0; number < directories.size(); ++number) {
-    bool used = false;
-    for (const OutputFile& output : outputs)
-      used = used || output.DirectoryNumber == static_cast<int>(number);
-    if (!used) continue;
-    const Directory& directory = directories[number];
-    const std::string what = directory.Label.empty() ? "the board directory" : directory.Label;
-    FaultOutcome fault = ConsultFault(FaultOperation::Sync, what);
-    if (SystemAnswer(fault, [&] { return ::fsync(directory.Descriptor); }) != 0 &&
-        errno != EINVAL) {
-      const int error = errno;
-      PutEverythingBack();
-      SetIoFailureForErrno(error, IoContext::Write, "sync " + what);
-      return;
-    }
-  }
-  for (OutputFile& output : outputs) {
-    if (output.State != Placement::Exchanged) continue;
-    // The old file, now under the temporary name; a name that lost the race is left for the next
-    // run.
-    const int at = DirectoryOf(output).Descriptor;
-    ::unlinkat(at, output.TemporaryName.c_str(), 0);
-  }
-  outputs.clear();
+  RemoveReplacedFiles();
 }
 
 void EndPublication() {
