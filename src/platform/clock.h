@@ -18,7 +18,10 @@ struct CalendarReading {
   int Day = 1;  // 1 to 31
 };
 
+// Returns the local time of day (a leap second reads as 59), or the reading that a ScopedClock
+// fixed. Cannot fail.
 ClockReading ReadClock();
+// Returns the local date, or the reading that a ScopedCalendar fixed. Cannot fail.
 CalendarReading ReadCalendar();
 
 // For tests: for the guard's life the clock (ScopedClock) or the calendar (ScopedCalendar) answers

@@ -6,6 +6,7 @@
 // (files.cpp).
 #pragma once
 
+#include <cassert>
 #include <cerrno>
 #include <string>
 
@@ -60,9 +61,10 @@ struct FaultOutcome {
   int Error = 0;
 };
 
-// The seam: counts the operation for every armed fault that matches it and gives the outcome of
+// The seam: counts the operation for every armed fault that matches it and returns the outcome of
 // the first armed of those that fire (nothing when none does). A NothingMoved fault has no effect
-// on an operation that moves no bytes.
+// on an operation that moves no bytes; a Stop fault makes its signal's stop pending
+// (RaiseStopSignal) and leaves the outcome empty. Cannot fail.
 FaultOutcome ConsultFault(FaultOperation operation, const std::string& fileName);
 
 // Makes the system call, unless the outcome stands in for it: then the answer is the fault's,
@@ -71,6 +73,7 @@ FaultOutcome ConsultFault(FaultOperation operation, const std::string& fileName)
 template <typename SystemCall>
 auto SystemAnswer(FaultOutcome& outcome, SystemCall call) -> decltype(call()) {
   const FaultOutcome answer = outcome;
+  assert(!(answer.Fails && answer.MovesNothing));  // a fault gives one answer or the other
   outcome = FaultOutcome{};
   if (answer.Fails) {
     errno = answer.Error;

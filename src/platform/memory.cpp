@@ -13,6 +13,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -110,6 +111,7 @@ void* TakeFromRegion(std::int32_t bytes) {
     region.Size = wanted;
     Poison(region.Base, region.Size);
   }
+  assert(region.Top <= region.Size);
   std::size_t footprint = Footprint(bytes);
   if (footprint > region.Size - region.Top) return nullptr;
   std::uint8_t* block = region.Base + region.Top;
@@ -121,6 +123,9 @@ void* TakeFromRegion(std::int32_t bytes) {
 
 void ReturnToRegion(void* block, std::int32_t bytes) {
   auto* at = static_cast<std::uint8_t*>(block);
+  // The block was taken from this region and lies below its top.
+  assert(region.LiveBlocks > 0);
+  assert(at + Footprint(bytes) <= region.Base + region.Top);
   Poison(at, static_cast<std::size_t>(bytes));
   --region.LiveBlocks;
   // The last block taken gives its room back at once; any other waits until all are released.

@@ -11,12 +11,15 @@ namespace platform {
 // Holds 32767 records of 162 bytes in memory with room to spare.
 constexpr std::int32_t DefaultMemoryBudget = 8 * 1024 * 1024;
 
-// The largest block that may be allocated now.
+// Returns the largest block that may be allocated now: the bytes of the budget still free, 0 or
+// more.
 std::int32_t LargestFreeBlock();
-// Allocates a block of the given size from the budget. A request beyond the budget, or one that
-// the system refuses, throws std::bad_alloc, as any allocation that fails does: the run ends
-// with failure 203.
+// Returns a block of the given size (0 or more) taken from the budget. A size below 0 or beyond
+// the budget, or a block that the system refuses, throws std::bad_alloc, as any allocation that
+// fails does (the run ends with failure 203); the budget then stays as it was.
 void* AllocateBlock(std::int32_t bytes);
+// Gives a block back to the budget, with the size it was allocated with; nullptr is ignored.
+// Cannot fail.
 void ReleaseBlock(void* block, std::int32_t bytes);
 
 // For tests and benchmarks: for the guard's life, a budget of this many bytes free (below 0 counts

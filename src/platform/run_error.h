@@ -6,14 +6,16 @@
 
 namespace platform {
 
-// Ends the run with the report when the last I/O result is not 0. segment:offset identifies the
-// check in the report.
+// Takes the pending I/O result (TakeIoResult) and, when there is one, ends the run with its report
+// (RunError); returns when there is none. segment:offset identifies the check in the report.
 void CheckIo(std::uint16_t segment, std::uint16_t offset);
 // Writes "Runtime error NNN at SSSS:OOOO." on a line of its own on the screen, and on standard
 // error a line that names what failed and ends with the report ("roster: cannot create all.lst:
 // Permission denied (Runtime error 005 at 0001:0040)"); then ends the run with the failure number
-// as exit code. Nothing is flushed or closed; what the run had made is removed at its end, so the
-// lists stay as they were.
+// as exit code (throws RunEnded). Nothing is flushed or closed; what the run had made is removed at
+// its end, so the lists stay as they were. The screen line is written as WriteScreenLine writes:
+// a pending stop is acted on first and ends the run its own way, and a failed write is left as the
+// pending result.
 [[noreturn]] void RunError(int failure, std::uint16_t segment, std::uint16_t offset);
 
 }  // namespace platform
