@@ -94,6 +94,11 @@ WorkingDirectory::~WorkingDirectory() {
 pid_t StartBinary(const BoardDirectory& board, const std::vector<std::string>& parameters,
                   const Confinement& confinement, int screen, int errors) {
   std::string gone = board.PathOf("gone");
+  struct stat built {};
+  if (confinement.User != 0 &&
+      (::stat(ROSTER_BINARY, &built) != 0 || (built.st_mode & S_IXOTH) == 0))
+    ADD_FAILURE() << ROSTER_BINARY << " may not be executed by other users (a umask of 077 at "
+                  << "the build?), so a run as user " << confinement.User << " cannot start";
   pid_t child = ::fork();
   if (child != 0) return child;
   if (confinement.RemoveDirectory) {
@@ -119,6 +124,12 @@ pid_t StartBinary(const BoardDirectory& board, const std::vector<std::string>& p
   } else if (confinement.Terminal != nullptr) {
     ::setenv("TERM", confinement.Terminal, 1);
   }
+  // The binary is opened while the run is still the tests' user, and started by its descriptor:
+  // a user set below needs the right to execute the file but none to pass the directories that
+  // lead to it (a build tree in a home directory of mode 0700, say). The descriptor, the first
+  // free one, is closed as the program starts.
+  const int program = ::open(ROSTER_BINARY, O_RDONLY | O_CLOEXEC);
+  if (program < 0) ::_exit(126);
   auto limit = [](int resource, long value) {
     if (value <= 0) return;
     rlimit setting{};
@@ -138,7 +149,7 @@ pid_t StartBinary(const BoardDirectory& board, const std::vector<std::string>& p
   std::vector<char*> argv = {binary.data()};
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
-  ::execv(binary.c_str(), argv.data());
+  ::fexecve(program, argv.data(), environ);
   ::_exit(122);
 }
 

@@ -85,7 +85,9 @@ struct Confinement {
   // Standard output, a terminal, made the controlling terminal of the run (in a session of its
   // own) and its standard input too.
   bool ControllingTerminal = false;
-  unsigned User = 0;  // run as this user and group (root only); 0: as the tests
+  // Run as this user and group (root only); 0: as the tests. The binary is opened before the
+  // user changes, so that user needs no way through the directories of the build tree.
+  unsigned User = 0;
 };
 
 // Runs build/roster in the directory with standard input from /dev/null, standard output to a
