@@ -37,6 +37,15 @@ std::string NewSinceKey(std::string_view s) {
   return setting.Key;
 }
 
+// A page directory that would be cut to fit the option is not used: the cut path could name
+// another directory, whose pages would be replaced. Ends the run with failure 003.
+[[noreturn]] void RefuseCutPageDirectory(std::string_view where, std::string_view reason) {
+  platform::SetIoFailure(platform::FailurePathNotFound,
+                         "use the page directory of /W: in " + std::string(where), 0, reason);
+  platform::CheckIo(OptionsSegment, 0x0024);
+  platform::ExitRun(platform::FailurePathNotFound);  // not reached: the check ends the run
+}
+
 }  // namespace
 
 void ShowUsage() {
@@ -55,6 +64,10 @@ void ShowUsage() {
 }
 
 void ParseOption(std::string_view parameter, ListOptions& options) {
+  ParseOption(parameter, options, "a parameter");
+}
+
+void ParseOption(std::string_view parameter, ListOptions& options, std::string_view where) {
   std::string s(parameter.substr(0, ParameterCapacity));
   std::string_view value = text::PieceOf(s, 4, ParameterCapacity);
   if (NamesOption(s, 'X')) options.NoListAreas.Assign(value);
@@ -63,6 +76,10 @@ void ParseOption(std::string_view parameter, ListOptions& options) {
   if (NamesOption(s, 'L')) options.NumberOfLines.Assign(value);
   if (NamesOption(s, 'N')) options.NewSince.Assign(NewSinceKey(s));
   if (NamesOption(s, 'W')) {
+    if (parameter.size() > 3 + std::size_t{OptionCapacity})
+      RefuseCutPageDirectory(where, "the value has " + std::to_string(parameter.size() - 3) +
+                                        " characters, and at most " +
+                                        std::to_string(OptionCapacity) + " are kept");
     options.PageDirectory.Assign(value);
     options.WritePages = true;
   }
@@ -71,7 +88,8 @@ void ParseOption(std::string_view parameter, ListOptions& options) {
 
 void ParseCommandLine(ListOptions& options) {
   int count = platform::ParamCount();
-  for (int i = 1; i <= count; ++i) ParseOption(platform::ParamStr(i), options);
+  for (int i = 1; i <= count; ++i)
+    ParseOption(platform::ParamStr(i), options, "parameter " + std::to_string(i));
 }
 
 void ReadOptionFile(ListOptions& options) {
@@ -80,13 +98,26 @@ void ReadOptionFile(ListOptions& options) {
   platform::TextFileIn file;
   platform::OpenTextFile(file, *name);
   platform::CheckIo(OptionsSegment, 0x0020);
-  while (true) {
+  // Each line counts with its first OptionCapacity characters only; more are read to tell a
+  // page directory that the cut would change.
+  for (int lineNumber = 1;; ++lineNumber) {
     bool atEnd = platform::TextFileAtEnd(file);
     platform::CheckIo(OptionsSegment, 0x0021);
     if (atEnd) break;
-    std::string line = platform::ReadTextLine(file, OptionCapacity);
+    std::string line = platform::ReadTextLine(file, ParameterCapacity);
     platform::CheckIo(OptionsSegment, 0x0022);
-    ParseOption(line, options);
+    const std::string where = *name + " line " + std::to_string(lineNumber);
+    if (line.size() > std::size_t{OptionCapacity}) {
+      const std::string length = line.size() < std::size_t{ParameterCapacity}
+                                     ? std::to_string(line.size())
+                                     : "at least " + std::to_string(ParameterCapacity);
+      line.resize(OptionCapacity);
+      if (NamesOption(line, 'W'))
+        RefuseCutPageDirectory(where, "the line has " + length +
+                                          " characters, and only the first " +
+                                          std::to_string(OptionCapacity) + " are read");
+    }
+    ParseOption(line, options, where);
   }
   platform::CloseTextFile(file);
   platform::CheckIo(OptionsSegment, 0x0023);

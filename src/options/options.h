@@ -29,13 +29,18 @@ struct ListOptions {
 // each of /X: /P: /H: /L: /N: /W: (either letter case) found anywhere in it sets its option to
 // the text from the fourth character on, cut to OptionCapacity (/N: through ReadNewSince, whose
 // warning goes to standard error). Text without an option is ignored. "/?" anywhere shows the
-// usage text and ends the run (ShowUsage).
+// usage text and ends the run (ShowUsage). A /W: value longer than OptionCapacity is not cut: it
+// ends the run with failure 003, the report naming where the parameter came from ("parameter 2",
+// "ROSTER.CFG line 3"), its length and the limit.
+void ParseOption(std::string_view parameter, ListOptions& options, std::string_view where);
+// The same, for a parameter of no named place.
 void ParseOption(std::string_view parameter, ListOptions& options);
 // Applies every command-line parameter in order with ParseOption.
 void ParseCommandLine(ListOptions& options);
 // Applies every line of ROSTER.CFG (found in the current directory under any letter case; none
 // is no error), each cut to OptionCapacity characters, with ParseOption. A file that cannot be
-// opened or read ends the run with its report.
+// opened or read ends the run with its report; so does a line whose cut would cut a /W: value
+// (failure 003).
 void ReadOptionFile(ListOptions& options);
 // Shows the usage text, then ends the run with exit code 1; a failed screen write ends it with
 // its report instead.
