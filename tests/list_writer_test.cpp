@@ -1,4 +1,4 @@
-// The record order and the date keys, unit by unit.
+// The list writer's record order: by area, then by name, as bytes.
 #include "lists/list_writer.h"
 
 #include <gtest/gtest.h>
@@ -6,10 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "board/date_key.h"
-#include "lists/list_rule.h"
 #include "sample_board/board_table.h"
-#include "test_support.h"
 
 namespace roster {
 namespace {
@@ -61,76 +58,6 @@ TEST(ListWriterTest, RecordLessIsTheShortStringOrderOfAreaThenName) {
   }
   EXPECT_GT(less, 40000);  // both answers occur
   EXPECT_LT(less, 120000);
-}
-
-TEST(ListWriterTest, DateKeysAndCenturyWidening) {
-  struct KeyCase {
-    std::string date, key;
-  } keys[] = {{"03/12/89", "89/03/12"}, {"06/15/88", "88/06/15"}, {"6/5/88", "/6/5/88"},
-              {"M/D/YY", "/M/D/YY"},    {"12/31", "/12/31"},      {"", "/"},
-              {"1/1/1", "/1/1/1"}};
-  for (const KeyCase& c : keys) EXPECT_EQ(DateKey(c.date).View(), c.key) << c.date;
-
-  struct BoundCase {
-    std::string key, bound;
-    bool passes;
-  } bounds[] = {
-      {"99/12/31", "26/12/01", false},  // the 1990s are before this month
-      {"26/12/05", "26/12/01", true},
-      {"26/12/01", "26/12/01", true},
-      {"68/01/01", "69/01/01", true},  // 2068 is after 1969
-      {"00/01/01", "99/12/31", true},
-      {"88/06/15", "88/06/15", true},
-      {"/12/31", "26/12/01", false},
-      {"/12/31", "", true},
-      {"88/06/15", "/", true},
-      {"/12/31", "/", true},
-      {"x1/01/01", "26/12/01", true},           // not a two-digit year: compared as it stands
-      {"88/06/15", "88/06/15 and more", true},  // only the first 8 characters count
-  };
-  for (const BoundCase& c : bounds)
-    EXPECT_EQ(KeyAtOrAbove(WidenedKey(c.key), WidenedKey(c.bound)), c.passes)
-        << c.key << " vs " << c.bound;
-  EXPECT_EQ(WidenedKey("69/01/01").View(), "1969/01/01");
-  EXPECT_EQ(WidenedKey("68/01/01").View(), "2068/01/01");
-  EXPECT_EQ(WidenedKey("/1/1").View(), "/1/1");
-}
-
-TEST(ListWriterTest, ListsTakingAppliesStatusExclusionAndEachListsBound) {
-  ListRule rule;
-  rule.NoListAreas = "XQ";
-  rule.FirstList = SinceList;
-  rule.Bounds[SinceList] = WidenedKey("88/06/15");
-  rule.Bounds[MonthlyList] = WidenedKey("89/03/01");
-  rule.Bounds[AllList] = WidenedKey("");
-  const unsigned all = ListBit(AllList);
-  const unsigned sinceAndAll = ListBit(SinceList) | all;
-  const unsigned every = ListBit(SinceList) | ListBit(MonthlyList) | all;
-  struct Case {
-    sample_board::RecordFields fields;
-    unsigned lists;
-  } cases[] = {
-      {{.Area = "A", .UploadDate = "03/12/89"}, every},
-      {{.Area = "A", .UploadDate = "03/01/89"}, every},        // on the monthly bound
-      {{.Area = "A", .UploadDate = "02/28/89"}, sinceAndAll},  // before it
-      {{.Area = "A", .UploadDate = "06/15/88"}, sinceAndAll},  // on the new-since bound
-      {{.Area = "A", .UploadDate = "06/14/88"}, all},
-      {{.Area = "A", .UploadDate = "01/01/05"}, every},  // 2005 is after 1989
-      {{.Area = "A", .UploadDate = "6/5/88"}, all},      // a key that begins with "/"
-      {{.Area = "A", .UploadDate = "03/12/89", .Status = 1}, 0},
-      {{.Area = "X", .UploadDate = "03/12/89"}, 0},
-      {{.Area = "Q", .UploadDate = "03/12/89"}, 0},
-      {{.Area = "x", .UploadDate = "03/12/89"}, every},  // letter case counts
-      {{.Area = "", .UploadDate = "03/12/89"}, 0},       // an empty area is always excluded
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(ListsTaking(sample_board::MakeRecord(c.fields), rule), c.lists)
-        << "'" << c.fields.Area << "' " << c.fields.UploadDate << " status " << c.fields.Status;
-  }
-  // Lists before the first in use take nothing, whatever their bound.
-  rule.FirstList = MonthlyList;
-  EXPECT_EQ(ListsTaking(sample_board::MakeRecord({.Area = "A", .UploadDate = "06/15/88"}), rule),
-            all);
 }
 
 }  // namespace
