@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
+#include <string>
 
 #include "platform/faults.h"
 #include "platform/files.h"
@@ -80,6 +82,44 @@ TEST(ConsoleTest, AFailedScreenWriteLeavesItsFailurePending) {
     EXPECT_EQ(TakeIoResult(), 0);
   }
   EXPECT_EQ(ConsoleCapture(), "onefour");
+}
+
+TEST(ConsoleTest, APendingStopWaitsForAScreenWriteOrActOnStop) {
+  // Clearing, placing the cursor, standard output and finishing leave a stop pending; ActOnStop
+  // then acts on the first stop raised: the break with "^C" and 255, another stop silently with
+  // 128 plus its signal.
+  struct Case {
+    ConsoleMode Mode;
+    int Signal;
+    int ExitCode;
+    std::string Capture;
+  } cases[] = {
+      {ConsoleMode::PlainLines, SIGINT, 255, "help\n^C\n"},
+      {ConsoleMode::PlainLines, SIGTERM, 128 + SIGTERM, "help\n"},
+      {ConsoleMode::Terminal, SIGINT, 255, "\x1b[H\x1b[2J\x1b[1;1Hhelp\n^C\r\n"},
+      {ConsoleMode::Terminal, SIGTERM, 128 + SIGTERM, "\x1b[H\x1b[2J\x1b[1;1Hhelp\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Capture);
+    StartConsoleCaptured(c.Mode);
+    ActOnStop();  // none pending: nothing happens
+    RaiseStopSignal(c.Signal);
+    RaiseStopSignal(SIGHUP);  // the first stop stands
+    ClearScreen();
+    GotoXY(1, 1);
+    WriteStandardOutput("help\n");
+    FinishConsole();
+    EXPECT_TRUE(StopPending());
+    try {
+      ActOnStop();
+      FAIL() << "the stop did not end the run";
+    } catch (const RunEnded& ended) {
+      EXPECT_EQ(ended.ExitCode, c.ExitCode);
+      EXPECT_EQ(ended.Signal, c.Signal);
+    }
+    EXPECT_EQ(ConsoleCapture(), c.Capture);
+    EXPECT_FALSE(StopPending());
+  }
 }
 
 // A clock that moves on by a fixed step at every reading (the counter reads it once a value).

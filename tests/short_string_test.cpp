@@ -1,4 +1,5 @@
-// ShortString capacity, ordering, search, pieces, joins and the writing-with-width rules.
+// ShortString capacity, ordering, search, pieces, joins, the writing-with-width rule and the
+// digits of integers.
 #include "text/short_string.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +50,20 @@ TEST(ShortStringTest, WritingWithWidth) {
   AppendTextWithWidth(out, "toolong", 3);
   EXPECT_EQ(out, "  abctoolong");
   EXPECT_EQ(IntText(0), "0");
+  EXPECT_EQ(IntText(-25536), "-25536");
+}
+
+TEST(ShortStringTest, ZeroPaddedDigits) {
+  struct Case {
+    long long value;
+    int width;
+    std::string text;
+  } cases[] = {
+      {7, 2, "07"},      {0, 2, "00"}, {59, 2, "59"},  {123, 2, "123"},
+      {2024, 4, "2024"}, {5, 0, "5"},  {-7, 3, "0-7"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ZeroPadded(c.value, c.width), c.text) << c.value << " in " << c.width;
 }
 
 }  // namespace
