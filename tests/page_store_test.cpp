@@ -201,4 +201,75 @@ TEST_F(PageStoreTest, WithoutASpillBuffersBeyondTheItemsHoldTheirOwnNumbers) {
   EXPECT_TRUE(Consistent);
 }
 
+// A corruption of the page store's state, made in the output phase of a sort that spilled, and
+// the assertion that must stop the call that follows it.
+struct BrokenInvariant {
+  const char* Name;
+  void (*BreakAndCall)();
+  const char* Assertion;  // a piece of the assertion's text, as a regular expression
+};
+
+// The first page that no buffer holds.
+std::int32_t AbsentPage() {
+  std::int32_t p = 0;
+  while (BufferHolding(p) >= 0) ++p;
+  return p;
+}
+
+const BrokenInvariant BrokenInvariants[] = {
+    {"a fetch once an error is set",
+     [] {
+       Engine.SortError = SortReadFailed;
+       FetchItem(0, 0, 0);
+     },
+     "SortError == SortOk"},
+    {"a fetch of an item past the last", [] { FetchItem(Engine.ItemCount, 0, 0); },
+     "k < Engine.ItemCount"},
+    {"a map that names a buffer holding another page",
+     [] {
+       const std::int32_t p = AbsentPage();
+       Engine.BufferOfPage[p + 1] = 1;  // buffer 0, which holds another page
+       FetchItem(p * Engine.ItemsPerPage, 0, 0);
+     },
+     "Engine.BufferPage\\[b\\] == p"},
+    {"a kept page in buffers 0 to 2 at once",
+     [] {
+       const std::int32_t p = AbsentPage();
+       for (std::int32_t b = 0; b < 3; ++b) Engine.BufferPage[b] = Engine.BufferPage[0];
+       BringInPage(p, Engine.BufferPage[0] * Engine.ItemsPerPage, 0);
+     },
+     "b <= 2"},
+    {"a page brought in that a buffer holds", [] { BringInPage(Engine.BufferPage[3], 0, 0); },
+     "BufferHolding\\(p\\) < 0"},
+    {"an item count out of step with the fill position",
+     [] {
+       ++Engine.FillSlot;
+       PlaceItem(Items[0].data());
+     },
+     "Engine.FillPage \\* Engine.ItemsPerPage \\+ Engine.FillSlot"},
+};
+const BrokenInvariant* Breaking = nullptr;
+
+void BreakInTheOutput() {
+  EXPECT_DEATH(Breaking->BreakAndCall(), Breaking->Assertion);
+  TakeAll();
+}
+
+// The assertions are live in a build without NDEBUG, and each stops the call that meets its
+// invariant broken; the sort itself, in this process, goes on unharmed.
+TEST_F(PageStoreTest, ABrokenInvariantStopsAtItsAssertion) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "the assertions are compiled out under NDEBUG";
+#endif
+  platform::ScopedMemoryBudget memory(200000);  // 4 buffers of 303 items
+  MakeItems(2000, 1000);                        // pages 0 to 6
+  for (const BrokenInvariant& broken : BrokenInvariants) {
+    SCOPED_TRACE(broken.Name);
+    OutputKeys.clear();
+    Breaking = &broken;
+    ASSERT_EQ(RunSort(Size, PutAll, CheckingLess, BreakInTheOutput), SortOk);
+    EXPECT_EQ(OutputKeys.size(), Items.size());
+  }
+}
+
 }  // namespace

@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <random>
@@ -176,11 +175,8 @@ std::int64_t WorkFileSize() {
   return static_cast<std::int64_t>(std::filesystem::file_size(WorkFileName));
 }
 std::vector<std::uint8_t> FileBytes(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-void WriteFile(const std::string& name, const std::string& content) {
-  std::ofstream(name, std::ios::binary) << content;
+  const std::string bytes = testing_support::ReadWholeFile(name);
+  return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 
 // Every test runs in a fresh directory of its own, as the work file lives in the current one.
@@ -517,18 +513,17 @@ TEST_F(SortEngineTest, TheWorkFileAppearsAtTheFirstItemBeyondTheBuffers) {
 }
 
 TEST_F(SortEngineTest, AStaleWorkFileIsLeftAloneWithoutASpill) {
-  WriteFile(WorkFileName, "stale work file");
+  testing_support::WriteWholeFile(WorkFileName, "stale work file");
   platform::ScopedMemoryBudget memory(SmallBudget);
   std::vector<TestItem> input = RandomItems(45, 10, 4);
   EXPECT_EQ(Sort(input), SortOk);
   EXPECT_EQ(Caller.Output, ReferenceSorted(input, nullptr));
   ASSERT_TRUE(WorkFileExists());
-  std::vector<std::uint8_t> bytes = FileBytes(WorkFileName);
-  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "stale work file");
+  EXPECT_EQ(testing_support::ReadWholeFile(WorkFileName), "stale work file");
 }
 
 TEST_F(SortEngineTest, AStaleWorkFileIsReplacedByASpill) {
-  WriteFile(WorkFileName, std::string(100000, 'x'));
+  testing_support::WriteWholeFile(WorkFileName, std::string(100000, 'x'));
   platform::ScopedMemoryBudget memory(SmallBudget);
   std::vector<TestItem> input = RandomItems(46, 10, 4);
   Caller.AfterPut = [](int n) {
@@ -565,7 +560,7 @@ TEST_F(SortEngineTest, AWorkFileOverFourMegabytesKeepsEveryPageInItsPlace) {
 // --- Failures of the work file ------------------------------------------------------------------
 
 TEST_F(SortEngineTest, AWorkFileThatCannotBeCreatedGivesTwelve) {
-  WriteFile(WorkFileName, "stale");
+  testing_support::WriteWholeFile(WorkFileName, "stale");
   platform::ScopedMemoryBudget memory(SmallBudget);
   platform::ScopedFault fault(
       {.Operation = platform::FaultOperation::Create, .FileName = WorkFileName, .Error = EACCES});
@@ -586,8 +581,7 @@ TEST_F(SortEngineTest, AWorkFileThatCannotBeCreatedGivesTwelve) {
   EXPECT_EQ(Caller.LessCalls, 0);
   EXPECT_FALSE(Caller.OutputCalled);
   EXPECT_FALSE(platform::IoResultPending());
-  std::vector<std::uint8_t> bytes = FileBytes(WorkFileName);  // nothing erased
-  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "stale");
+  EXPECT_EQ(testing_support::ReadWholeFile(WorkFileName), "stale");  // nothing erased
 }
 
 TEST_F(SortEngineTest, AFillerWriteThatMovesNothingGivesTen) {
@@ -785,6 +779,26 @@ TEST_F(SortEngineTest, ItemsOfAnySizeSortTheSameWithAndWithoutTheWorkFile) {
       EXPECT_EQ(GenericOutput, expected);
       EXPECT_FALSE(WorkFileExists());
     }
+  }
+}
+
+// RunSort's predicate must never find an item less than itself; this one finds every item less
+// than an equal one, so with all keys equal the left scan would run past its range. Where the
+// assertions are live the scan's own stops it at the range's end, with or without the work file.
+bool KeyOrderOrEqual(const void* first, const void* second) {
+  return !KeyOrder(static_cast<const std::uint8_t*>(second),
+                   static_cast<const std::uint8_t*>(first));
+}
+TEST_F(SortEngineTest, APredicateThatFindsAnItemLessThanItselfStopsAtTheScansBound) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "the assertions are compiled out under NDEBUG";
+#endif
+  for (std::int32_t budget : {SmallBudget, platform::DefaultMemoryBudget}) {
+    SCOPED_TRACE(budget);
+    platform::ScopedMemoryBudget memory(budget);
+    Caller = CallerState{};
+    Caller.Input = RandomItems(100, 1, 15);
+    EXPECT_DEATH(RunSort(TestItemSize, InputItems, KeyOrderOrEqual, OutputItems), "i <= r");
   }
 }
 

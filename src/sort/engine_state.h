@@ -43,9 +43,10 @@
 // it must bring it in it reuses the lowest buffer that holds neither the page of keep1 nor that of
 // keep2. No page is in two buffers and there are at least three, so that buffer is 0, 1 or 2;
 // buffers 3 and above keep, through the sort and the output, the pages they held at the end of the
-// input. The quicksort names the other two of its three positions (the two scans and the pivot) as
-// the kept ones, so the items it exchanges are always both in memory; GetItem keeps the page of
-// the last item, and names -ItemsPerPage (page -1, which no buffer holds) as the second.
+// input. The quicksort names the other two of its three positions (the two scans and the middle
+// item, whose copy is the pivot) as the kept ones, so the items it exchanges are always both in
+// memory; GetItem keeps the page of the last item, and names -ItemsPerPage (page -1, which no
+// buffer holds) as the second.
 //
 // Errors. SortError is 0 until something fails; then it keeps its code until the next RunSort and
 // nothing moves any more: PutItem takes no item, WritePage and ReadPage transfer nothing, GetItem
@@ -70,8 +71,9 @@ constexpr std::int32_t MaxPageBytes = MaxPageBlocks * RecordBytes;  // 65,024
 // page -1 (the "keep nothing" page of GetItem) are in the map too and are never resident.
 constexpr std::int32_t MappedPages = 32768;
 
-// Fields keep the engine's own names, held in 32 bits. BufferCount is not held at 11: the buffer
-// tables are sized to it.
+// The fields bear the names that the comments of the engine use; counts and sizes are held in 32
+// bits. BufferCount has no limit of its own (128 at the default budget): the buffer tables are
+// sized to it at each RunSort.
 struct EngineState {
   // Sizes and counters of the sort in progress.
   std::int32_t ItemSize = 0;

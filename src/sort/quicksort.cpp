@@ -2,6 +2,7 @@
 // by two scans; the shorter part is worked on at once and the longer one pushed on the stack.
 #include "sort/quicksort.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 
@@ -19,11 +20,15 @@ struct RangeStack {
 
   void Push(std::int32_t low, std::int32_t high) {
     ++Top;
-    assert(Top <= RangeStackSize);
+    // Invariant: the stack never holds more than MostRangesInUse ranges (quicksort.h), and every
+    // range pushed holds an item or more (two or more, but for the whole of a sort of one item).
+    assert(Top <= MostRangesInUse);
+    assert(low <= high);
     Low[Top] = low;
     High[Top] = high;
   }
   void Pop(std::int32_t& low, std::int32_t& high) {
+    assert(Top >= 1);
     low = Low[Top];
     high = High[Top];
     --Top;
@@ -37,6 +42,16 @@ bool Failed() { return Engine.SortError != SortOk; }
 // position in the same page would change nothing and is left out: moving within the page only
 // moves the address. At a page's edge the address is unset, and the position's next use fetches.
 inline bool Unset(const ItemPlace& scan) { return scan.Address == nullptr; }
+
+// True when the scan position is set and is the place of item k: its buffer holds k's page, and
+// its slot and address are k's. For the assertions only.
+[[maybe_unused]] bool Holds(const ItemPlace& scan, std::int32_t k) {
+  const std::int32_t p = PageOf(k);
+  const std::int32_t slot = k - p * Engine.ItemsPerPage;
+  return !Unset(scan) && Engine.BufferPage[scan.Buffer] == p && BufferHolding(p) == scan.Buffer &&
+         scan.Slot == slot &&
+         scan.Address == Engine.PageBuffer[scan.Buffer] + slot * Engine.ItemSize;
+}
 
 // FetchItem into the scan position; false after a failed transfer.
 inline bool Fetch(ItemPlace& scan, std::int32_t k, std::int32_t keep1, std::int32_t keep2) {
@@ -102,11 +117,16 @@ void SortRanges(LessPredicate less, std::int64_t& comparisons) {
     std::int32_t r;
     stack.Pop(l, r);
     do {
+      // Invariant: no error is set, as the sort returns at the fetch that failed; and the range
+      // is one of items that exist.
+      assert(!Failed());
+      assert(0 <= l && l <= r && r < Engine.ItemCount);
       // A stop (Ctrl-C, SIGTERM, ...) ends the run between two partitions.
       platform::ActOnStop();
       std::int32_t i = l;
       std::int32_t j = r;
-      // The lower middle; i + j of two indexes below 32768 is exact (the unsigned 16-bit sum).
+      // The lower middle. Both item numbers are below 32767, so i + j is exact and never
+      // negative, and the division rounds it down.
       std::int32_t m = (i + j) / 2;
       ItemPlace middle = FetchItem(m, i, j);
       if (Failed()) return;
@@ -114,19 +134,35 @@ void SortRanges(LessPredicate less, std::int64_t& comparisons) {
       ItemPlace left{nullptr, 0, 0};   // item i
       ItemPlace right{nullptr, 0, 0};  // item j
       do {
+        // Invariant: a scan position whose address is set is still its item's place, as every
+        // fetch since it was set kept its page; the assertions check it before each use.
         if (Unset(left) && !Fetch(left, i, j, m)) return;
+        assert(Holds(left, i));
         while (++comparisons, less(left.Address, pivot)) {
           ++i;
+          // Invariant: the left scan stays within the range. An item that is not less than the
+          // pivot lies at or below r: the middle item itself (the pivot's own bytes) in the first
+          // pass, and after that the item the last exchange put at the right scan's place. So the
+          // scan stops in time with any predicate that finds no item less than itself.
+          assert(i <= r);
           StepUp(left);
           if (Unset(left) && !Fetch(left, i, j, m)) return;
+          assert(Holds(left, i));
         }
         if (Unset(right) && !Fetch(right, j, i, m)) return;
+        assert(Holds(right, j));
         while (++comparisons, less(pivot, right.Address)) {
           --j;
+          // Invariant: the right scan stays within the range, for the same reasons mirrored.
+          assert(j >= l);
           StepDown(right);
           if (Unset(right) && !Fetch(right, j, i, m)) return;
+          assert(Holds(right, j));
         }
         if (i <= j) {
+          // Invariant: both items of the exchange are in memory: the right scan's fetches kept
+          // the left position's page.
+          assert(Holds(left, i) && Holds(right, j));
           if (i != j) SwapScanItems(left, right, itemSize);
           ++i;
           StepUp(left);
@@ -134,6 +170,14 @@ void SortRanges(LessPredicate less, std::int64_t& comparisons) {
           StepDown(right);
         }
       } while (i <= j);
+      // Invariant: the scans have crossed. At most one item lies between the parts l..j and
+      // i..r, one the pivot is neither less nor greater than, which is in its final place; and
+      // as the first pass always exchanges, each part is shorter than the range.
+      assert(j < i && i - j <= 2);
+      assert(l < i && j < r);
+      // Invariant: the middle item's page is still in the buffer it was fetched into, as every
+      // fetch of the partition kept it.
+      assert(Engine.BufferPage[middle.Buffer] == PageOf(m));
       // The parts l..j and i..r: the shorter is worked on, the longer pushed (equal: push left).
       if (j - l < r - i) {
         if (i < r) stack.Push(i, r);
@@ -149,6 +193,13 @@ void SortRanges(LessPredicate less, std::int64_t& comparisons) {
 }  // namespace
 
 void QuickSort(LessPredicate less) {
+  // Invariant: the input filled items 0 to ItemCount - 1, the fill position just past the last.
+  assert(Engine.ItemCount <= MaxItems);
+  assert(Engine.ItemCount == Engine.FillPage * Engine.ItemsPerPage + Engine.FillSlot);
+  // Invariant: every buffer is dirty, so each page is written from its buffer before the buffer
+  // takes another page, and the zeros of the filler pages are never read back.
+  assert(std::all_of(Engine.BufferDirty.begin(), Engine.BufferDirty.end(),
+                     [](std::uint8_t dirty) { return dirty != 0; }));
   std::int64_t comparisons = 0;
   SortRanges(less, comparisons);
   Engine.Comparisons += comparisons;

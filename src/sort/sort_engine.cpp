@@ -22,7 +22,8 @@ SortSizing ComputeSizing(std::int32_t budget, std::int32_t itemSize) {
   // Every division truncates toward zero; 64 bits keep the arithmetic exact for any budget.
   std::int64_t a =
       static_cast<std::int64_t>(budget) - 2 * static_cast<std::int64_t>(itemSize) - 2000;
-  std::int64_t bufferCount = a / 65534 + 1;  // trunc(A / 65534 + 1); any negative A gives 3
+  // One buffer for each whole 65,534 bytes of A, and one more; never fewer than three.
+  std::int64_t bufferCount = a / 65534 + 1;
   if (bufferCount < 3) bufferCount = 3;
   std::int64_t pageBlocks = (a / 128) / bufferCount;
   if (pageBlocks > 20) pageBlocks = (pageBlocks / 4) * 4;
