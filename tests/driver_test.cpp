@@ -1,3 +1,8 @@
+// The run from start to end as its user sees it: the screen line by line, the options taken and
+// shown, and each step of the driver failing in its turn. What the lists hold belongs to
+// lists_test.cpp, how they are replaced to publication_test.cpp, the machine's faults to
+// reliability_test.cpp.
+//
 // The whole run of the real binary in a temporary board: the screen and the lists byte for byte,
 // the failures of the driver's steps with their numbers, and the host files left untouched.
 #include <gtest/gtest.h>

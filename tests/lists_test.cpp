@@ -1,3 +1,7 @@
+// What the lists hold: which entries each list takes, in which order and with which texts, over
+// boards of every shape and through either sort. One entry's text belongs to entry_text_test.cpp,
+// the rule of which list takes a record to list_rule_test.cpp.
+//
 // Whole list files from real runs on boards built with the sample-board library: the three lists
 // together, exclusions, hidden records, dates across the century, equal names, odd areas, a sort
 // that spills to the work file, and the sort's failures.

@@ -1,3 +1,6 @@
+// The HTML pages of whole runs: each page against its list, as a browser and tidy see it, and what
+// the pages' own failures leave. One page's text piece by piece belongs to page_text_test.cpp.
+//
 // Whole runs with /W: on the sample board: each page as headless Chromium shows it against the
 // list of the same name from the same run, tidy on every page, pages only with /W:, a page
 // directory that is missing or cannot be written, failures while the pages are written (both

@@ -1,3 +1,7 @@
+// The publication of the lists: when and how a run replaces them, and what it leaves when it
+// cannot. Why a run fails, and the report of it, belong to reliability_test.cpp; here a failure is
+// checked for what it leaves behind.
+//
 // How the lists are published: each is replaced whole at the end of a good run and never written
 // through a link; a run that ends in any other way (a failure, a stop, SIGKILL) leaves every list
 // as it was; one run at a time in a board directory; and the report reaches standard error whatever

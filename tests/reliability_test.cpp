@@ -1,3 +1,7 @@
+// The faults of a run and their reports: for each fault, real or injected, the report line, the
+// exit code and the host files left as they were. What a failure leaves of the lists belongs to
+// publication_test.cpp, a step of the driver that fails on an ordinary board to driver_test.cpp.
+//
 // Faults put into whole runs: each by a real fault of this machine where there is one (missing
 // and damaged files, a lowered open-file limit, links that lead nowhere, a directory, socket or
 // FIFO where a file should be, /dev/full, as root a read-only file system and a device without

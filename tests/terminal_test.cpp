@@ -1,7 +1,7 @@
-// The screen on a real pseudo-terminal, whatever TERM says: with TERM unset, empty or "dumb" a run
-// writes plain lines and not one escape byte; with TERM naming a terminal it clears the screen and
-// places the cursor. (Stops on a terminal belong to the reliability tests, a terminal's output
-// set not to wait to the publication tests.)
+// The screen on a terminal, by what TERM says: on a real pseudo-terminal with TERM unset, empty or
+// "dumb" a run writes plain lines and not one escape byte; with TERM naming a terminal it clears
+// the screen and places the cursor. Stops on a terminal belong to reliability_test.cpp, a terminal
+// that is set not to wait to publication_test.cpp.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
