@@ -76,7 +76,7 @@ TEST(ParseOptionTest, PageDirectoryFollowsThePrefixRulesAndAnEmptyValueStillAsks
       {{"/W:"}, true, ""},                            // the board directory
       {{"-/W:pages"}, true, ":pages"},                // the value from the fourth character
       {{"/H:Board/W:pages"}, true, "Board/W:pages"},  // the same text as the heading
-      {{"/W:" + std::string(70, 'd')}, true, std::string(60, 'd')},
+      {{"/W:" + std::string(60, 'd')}, true, std::string(60, 'd')},  // the longest kept
       {{"/W:first", "/W:second"}, true, "second"},
       {{"/X:W", "W:/no", "/V:www"}, false, ""},
       {{}, false, ""},
@@ -253,6 +253,45 @@ TEST(ReadOptionFileTest, UnreadableOptionFileIsReported) {
   testing_support::RunResult result = RunInProcess(board, {});
   EXPECT_EQ(result.ExitCode, 5);
   EXPECT_EQ(result.Screen, "Runtime error 005 at 0002:0020.\n");
+}
+
+// A page directory longer than the option holds is refused, never cut: the cut path could name
+// another site's directory. The report says where the value came from and how long it was.
+TEST(ReadOptionFileTest, APageDirectoryThatWouldBeCutEndsTheRunWith003) {
+  const std::string path61 = "/srv/www/" + std::string(52, 'b');  // 61 characters
+  struct Case {
+    std::string file;
+    std::vector<std::string> parameters;
+    std::string what;
+  } cases[] = {
+      {"",
+       {"/L:3", "/W:" + path61},
+       "cannot use the page directory of /W: in parameter 2: the value has 61 characters, and at "
+       "most 60 are kept"},
+      {"/L:3\r\n/W:" + path61 + "\r\n",
+       {},
+       "cannot use the page directory of /W: in ROSTER.CFG line 2: the line has 64 characters, and "
+       "only the first 60 are read"},
+      {"/W:" + std::string(300, 'c') + "\r\n",
+       {},
+       "cannot use the page directory of /W: in ROSTER.CFG line 1: the line has at least 255 "
+       "characters, and only the first 60 are read"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BoardDirectory board;
+    if (!c.file.empty()) board.Write("ROSTER.CFG", c.file);
+    testing_support::RunResult result = RunInProcess(board, c.parameters);
+    EXPECT_EQ(result.ExitCode, 3);
+    EXPECT_EQ(result.Screen, testing_support::ReportLine(3, "0002:0024"));
+    EXPECT_EQ(result.Errors, testing_support::ErrorReportLine(c.what, 3, "0002:0024"));
+  }
+  // A line with a /W: beyond its 60th character keeps its old meaning: that part is never read.
+  BoardDirectory board;
+  board.Write("ROSTER.CFG", "/H:" + std::string(60, 'h') + "/W:" + path61 + "\r\n");
+  const std::string screen = ParametersShown(board, {});
+  EXPECT_NE(screen.find("Heading: " + std::string(57, 'h') + "\n"), std::string::npos);
+  EXPECT_EQ(screen.find("0002:0024"), std::string::npos);
 }
 
 TEST(ReadOptionFileTest, UsageFromTheFileEndsTheRunBeforeAnythingIsShown) {
