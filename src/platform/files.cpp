@@ -257,12 +257,23 @@ std::optional<std::string> FindNameAnyCase(std::string_view name) {
   return *std::min_element(matches.begin(), matches.end());
 }
 
-void OpenRecordFile(RecordFile& file, std::string_view name, std::int32_t recordSize) {
+namespace {
+
+// Sets file up afresh for name and records of recordSize bytes, not yet open; returns false and
+// leaves file alone while a result is pending.
+bool StartRecordFile(RecordFile& file, std::string_view name, std::int32_t recordSize) {
   assert(recordSize > 0);  // sizes and positions are divided by it
-  if (IoResultPending()) return;
+  if (IoResultPending()) return false;
   file = RecordFile{};
   file.Name = std::string(name);
   file.RecordSize = recordSize;
+  return true;
+}
+
+}  // namespace
+
+void OpenRecordFile(RecordFile& file, std::string_view name, std::int32_t recordSize) {
+  if (!StartRecordFile(file, name, recordSize)) return;
   std::string found = FindNameAnyCase(name).value_or(std::string(name));
   file.Descriptor = OpenForReading(found, ConsultFault(FaultOperation::Open, file.Name));
   if (file.Descriptor < 0) return;
@@ -272,11 +283,7 @@ void OpenRecordFile(RecordFile& file, std::string_view name, std::int32_t record
 }
 
 void CreateRecordFile(RecordFile& file, std::string_view name, std::int32_t recordSize) {
-  assert(recordSize > 0);  // sizes and positions are divided by it
-  if (IoResultPending()) return;
-  file = RecordFile{};
-  file.Name = std::string(name);
-  file.RecordSize = recordSize;
+  if (!StartRecordFile(file, name, recordSize)) return;
   file.Descriptor = CreateExclusively(file.Name);
 }
 
