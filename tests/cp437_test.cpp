@@ -156,5 +156,31 @@ TEST(Cp437Test, OptionTextIsUtf8WhenItIsElseCodePage437) {
   for (const Case& c : cases) EXPECT_EQ(OptionHtml(c.bytes), c.html) << c.bytes;
 }
 
+// A text that fills its option may have been cut inside a character: a UTF-8 text whose last
+// character was cut short loses that piece, and only then; anything else is shown as before.
+TEST(Cp437Test, AFullOptionTextCutInsideACharacterDropsThePiece) {
+  const std::string full(57, 'x');  // with a three-byte piece, 60 bytes
+  struct Case {
+    std::string bytes;
+    std::size_t capacity;
+    std::string html;
+  } cases[] = {
+      {"Caf\xC3", 4, "Caf"},                                  // two-byte character, one byte kept
+      {full + "\xE2\x82", 59, full},                          // euro sign, two of three bytes kept
+      {full.substr(1) + "\xF0\x9F\x98", 59, full.substr(1)},  // four-byte character, three kept
+      {"Caf\xC3", 5, "Caf├"},                                 // shorter than the option: never cut
+      {"Caf\xC3", 0, "Caf├"},                                 // no capacity given
+      {"Caf\xC3\xA9", 5, "Café"},                             // whole: nothing dropped
+      {"\xC9\xCD\xBB", 3, "╔═╗"},  // code page 437 text stays code page 437
+      {"\x82\xC3", 2, "é├"},       // not UTF-8 before the piece: code page 437
+      {"ab\xE0\x80", 4, "abαÇ"},   // E0 80 starts no character: code page 437
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    AppendOptionTextHtml(out, c.bytes, c.capacity);
+    EXPECT_EQ(out, c.html) << c.bytes;
+  }
+}
+
 }  // namespace
 }  // namespace text

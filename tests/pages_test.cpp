@@ -152,6 +152,29 @@ TEST(PagesTest, ChromiumShowsEachPageWithTheAreasAndFilesOfItsList) {
   EXPECT_NE(all.Text.find("<b>bold</b> & \"quoted\""), std::string::npos);
 }
 
+// A UTF-8 heading and phone message longer than the options hold are cut inside a character:
+// the pages leave out the piece and show the rest as UTF-8, while the lists keep the bytes.
+TEST(PagesTest, AUtf8TextCutInsideACharacterLosesThePieceOnThePagesOnly) {
+  if (testing_support::ChromiumPath().empty()) GTEST_SKIP() << testing_support::NoChromium;
+  BoardDirectory board;
+  WritePagesBoard(board);
+  std::string euros;
+  for (int i = 0; i < 11; ++i) euros += "\xE2\x82\xAC";
+  const std::string heading = std::string(29, 'x') + euros;  // 62 bytes; 60 are kept
+  const std::string phone = std::string(28, 'p') + euros;    // 61 bytes; 60 are kept
+  const std::string shownHeading = std::string(29, 'x') + euros.substr(0, 30);
+  const std::string shownPhone = std::string(28, 'p') + euros.substr(0, 30);
+  RunResult run = RunBinary(board, {"/W:www", "/H:" + heading, "/P:" + phone});
+  ASSERT_EQ(run.ExitCode, 0) << run.Screen << run.Errors;
+  const testing_support::PageSeen seen = testing_support::LoadInChromium(board, "www/all.html");
+  ASSERT_EQ(seen.ExitCode, 0) << seen.Errors;
+  EXPECT_NE(seen.Text.find(shownHeading + "\n"), std::string::npos) << seen.Text;
+  EXPECT_NE(seen.Text.find(shownPhone + "\n"), std::string::npos) << seen.Text;
+  const std::string list = board.Read("all.lst");
+  EXPECT_NE(list.find(shownHeading + "\xE2\r\n"), std::string::npos);
+  EXPECT_NE(list.find(shownPhone + "\xE2\x82\r\n"), std::string::npos);
+}
+
 TEST(PagesTest, TidyFindsNothingToReportOnAnyPage) {
   const std::string tidy = testing_support::TidyPath();
   if (tidy.empty()) GTEST_SKIP() << "tidy is not installed (Debian package tidy)";

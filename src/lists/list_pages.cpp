@@ -7,6 +7,7 @@
 
 #include "lists/list_set.h"
 #include "lists/run_state.h"
+#include "options/options.h"
 #include "pages/page_files.h"
 #include "pages/page_text.h"
 
@@ -57,6 +58,7 @@ void StartPages() {
     StartPageFile(Pages[i],
                   {.Heading = Options.Heading.View(),
                    .PhoneMessage = Options.PhoneMessage.View(),
+                   .TextCapacity = OptionCapacity,
                    .Selection = selection,
                    .Run = moment},
                   Board);

@@ -145,11 +145,11 @@ void AppendCountAndSize(std::string& out, const AreaTally& tally) {
 }
 
 // The heading, or "File list" for a page without one.
-void AppendHeadingHtml(std::string& out, std::string_view heading) {
+void AppendHeadingHtml(std::string& out, std::string_view heading, std::size_t capacity) {
   if (IsBlank(heading)) {
     out.append("File list");
   } else {
-    text::AppendOptionTextHtml(out, heading);
+    text::AppendOptionTextHtml(out, heading, capacity);
   }
 }
 
@@ -234,15 +234,15 @@ void AppendPageStart(std::string& out, const PageTop& top, const PageTally& tall
   out.append(
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>");
-  AppendHeadingHtml(out, top.Heading);
+  AppendHeadingHtml(out, top.Heading, top.TextCapacity);
   out.append("</title>\n<style>\n");
   out.append(StyleSheet);
   out.append("</style>\n</head>\n<body>\n<header>\n<h1>");
-  AppendHeadingHtml(out, top.Heading);
+  AppendHeadingHtml(out, top.Heading, top.TextCapacity);
   out.append("</h1>\n");
   if (!IsBlank(top.PhoneMessage)) {
     out.append("<p class=\"phone\">");
-    text::AppendOptionTextHtml(out, top.PhoneMessage);
+    text::AppendOptionTextHtml(out, top.PhoneMessage, top.TextCapacity);
     out.append("</p>\n");
   }
   if (!top.Selection.empty()) {

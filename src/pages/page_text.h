@@ -51,6 +51,9 @@ struct PageTop {
   // decoded from code page 437. A heading of spaces only counts as none.
   std::string_view Heading = {};
   std::string_view PhoneMessage = {};
+  // The most bytes the options keep of either text (0: no limit). A text that long may have been
+  // cut inside a UTF-8 character, whose piece the page then leaves out.
+  std::size_t TextCapacity = 0;
   // What the page holds, in the program's words (UTF-8), such as "Files uploaded on or after
   // 03/01/89"; nothing is written for an empty text.
   std::string_view Selection = {};

@@ -131,34 +131,58 @@ constexpr ByteSet MakeStandsForItself() {
 
 constexpr ByteSet StandsForItself = MakeStandsForItself();
 
+// What a lead byte asks of the bytes after it: how many make the sequence, and the range of the
+// first of them (the later ones are 80 to BF). Length 0 for a byte that starts no sequence.
+struct SequenceShape {
+  std::size_t Length;
+  unsigned char Lowest;
+  unsigned char Highest;
+};
+
+SequenceShape ShapeOfLead(unsigned char lead) {
+  if (lead < 0x80) return {1, 0x80, 0xBF};
+  if (lead >= 0xC2 && lead <= 0xDF) return {2, 0x80, 0xBF};
+  if (lead == 0xE0) return {3, 0xA0, 0xBF};  // shorter forms of U+0000 to U+07FF
+  if (lead == 0xED) return {3, 0x80, 0x9F};  // surrogate halves
+  if (lead >= 0xE1 && lead <= 0xEF) return {3, 0x80, 0xBF};
+  if (lead == 0xF0) return {4, 0x90, 0xBF};  // shorter forms of U+0000 to U+FFFF
+  if (lead == 0xF4) return {4, 0x80, 0x8F};  // above U+10FFFF
+  if (lead >= 0xF1 && lead <= 0xF3) return {4, 0x80, 0xBF};
+  return {0, 0, 0};  // a continuation byte, C0 and C1 (overlong), or F5 to FF
+}
+
+// True when the bytes from at on, up to count of them, are what the sequence of that shape needs
+// after its lead.
+bool ContinuationsFit(std::string_view bytes, std::size_t at, std::size_t count,
+                      const SequenceShape& shape) {
+  for (std::size_t i = 1; i <= count; ++i) {
+    const auto next = static_cast<unsigned char>(bytes[at + i]);
+    const unsigned char low = i == 1 ? shape.Lowest : 0x80;
+    const unsigned char high = i == 1 ? shape.Highest : 0xBF;
+    if (next < low || next > high) return false;
+  }
+  return true;
+}
+
 // The length of the well-formed UTF-8 sequence that starts at bytes[at], or 0 when none does.
 std::size_t Utf8SequenceLength(std::string_view bytes, std::size_t at) {
-  const auto lead = static_cast<unsigned char>(bytes[at]);
-  if (lead < 0x80) return 1;
-  std::size_t length;
-  unsigned char lowest = 0x80;  // the range of the byte after the lead
-  unsigned char highest = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) lowest = 0xA0;   // shorter forms of U+0000 to U+07FF
-    if (lead == 0xED) highest = 0x9F;  // surrogate halves
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) lowest = 0x90;   // shorter forms of U+0000 to U+FFFF
-    if (lead == 0xF4) highest = 0x8F;  // above U+10FFFF
-  } else {
-    return 0;  // a continuation byte, C0 and C1 (overlong), or F5 to FF
+  const SequenceShape shape = ShapeOfLead(static_cast<unsigned char>(bytes[at]));
+  if (shape.Length == 0 || bytes.size() - at < shape.Length) return 0;
+  return ContinuationsFit(bytes, at, shape.Length - 1, shape) ? shape.Length : 0;
+}
+
+// The bytes less a character cut short at their end (a lead byte and fewer of the bytes it needs
+// than it asks for, each in its range); the bytes as given when they end in any other way.
+std::string_view WithoutCutCharacter(std::string_view bytes) {
+  for (std::size_t back = 1; back <= 3 && back <= bytes.size(); ++back) {
+    const std::size_t at = bytes.size() - back;
+    const SequenceShape shape = ShapeOfLead(static_cast<unsigned char>(bytes[at]));
+    if (shape.Length == 0) continue;  // a continuation byte: the lead is further back
+    if (shape.Length > back && ContinuationsFit(bytes, at, back - 1, shape))
+      return bytes.substr(0, at);
+    break;
   }
-  if (bytes.size() - at < length) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<unsigned char>(bytes[at + i]);
-    const unsigned char low = i == 1 ? lowest : 0x80;
-    const unsigned char high = i == 1 ? highest : 0xBF;
-    if (next < low || next > high) return 0;
-  }
-  return length;
+  return bytes;
 }
 
 // U+0080 to U+009F are C2 80 to C2 9F in UTF-8.
@@ -196,7 +220,11 @@ void AppendCp437Html(std::string& out, std::string_view bytes) {
 
 bool IsValidUtf8(std::string_view bytes) { return WellFormedUtf8(bytes, true); }
 
-void AppendOptionTextHtml(std::string& out, std::string_view bytes) {
+void AppendOptionTextHtml(std::string& out, std::string_view bytes, std::size_t capacity) {
+  if (capacity > 0 && bytes.size() == capacity && !WellFormedUtf8(bytes, false)) {
+    const std::string_view whole = WithoutCutCharacter(bytes);
+    if (whole.size() < bytes.size() && WellFormedUtf8(whole, false)) bytes = whole;
+  }
   if (!WellFormedUtf8(bytes, false)) {
     AppendCp437Html(out, bytes);
     return;

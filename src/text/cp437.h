@@ -22,7 +22,10 @@ bool IsValidUtf8(std::string_view bytes);
 // well-formed UTF-8 that holds no C1 control character (U+0080 to U+009F, which nobody types but
 // which pairs of code page 437 box-drawing and accented bytes can form) is taken as UTF-8; any
 // other text is decoded from code page 437. Single bytes below 128 are shown as code page 437
-// shows them either way, so a control character never reaches the page.
-void AppendOptionTextHtml(std::string& out, std::string_view bytes);
+// shows them either way, so a control character never reaches the page. A text that fills the
+// capacity of the option that holds it (capacity above 0) may have been cut inside a character:
+// when it is UTF-8 but for a character cut short at its end, that piece is dropped and the rest
+// is taken as UTF-8.
+void AppendOptionTextHtml(std::string& out, std::string_view bytes, std::size_t capacity = 0);
 
 }  // namespace text
