@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "board/real6.h"
+#include "roster_version.h"
 #include "sample_board/board_dates.h"
 #include "sample_board/board_generator.h"
 #include "test_support.h"
@@ -472,6 +473,11 @@ TEST(BoardTool, WritesTheBoardOrExplainsWhatIsWrong) {
   EXPECT_EQ(RunTool(directory, "", &errors), 2);
   EXPECT_NE(errors.find("usage: roster-board"), std::string::npos) << errors;
   EXPECT_EQ(RunTool(directory, "--bogus"), 2);
+  for (const char* asked : {"--version", "-V"}) {
+    EXPECT_EQ(RunTool(directory, asked), 0);
+    EXPECT_EQ(directory.Read("tool.out"),
+              std::string("roster-board ") + roster::RosterVersion + "\n");
+  }
   EXPECT_EQ(RunTool(directory, "good.txt a b"), 2);
   EXPECT_EQ(RunTool(directory, "--generate 10"), 2);
   EXPECT_EQ(RunTool(directory, "--generate ten 1"), 2);

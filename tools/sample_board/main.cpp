@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "roster_version.h"
 #include "sample_board/board_generator.h"
 #include "sample_board/board_table.h"
 
@@ -22,6 +23,7 @@ constexpr int ExitUsage = 2;
 constexpr const char* UsageText =
     "usage: roster-board TABLE [DIR]\n"
     "       roster-board --generate COUNT SEED [DIR]\n"
+    "       roster-board --version\n"
     "Writes fileinfo.dat and configwc.bbs into DIR (default: the current directory).\n"
     "TABLE is a board table, or - for standard input. --generate makes COUNT made-up\n"
     "records, the same for the same SEED on the same day.\n"
@@ -64,6 +66,10 @@ int Run(int argc, char** argv) {
   std::string first = argv[1];
   if (first == "-h" || first == "--help") {
     std::cout << UsageText;
+    return 0;
+  }
+  if (first == "-V" || first == "--version") {
+    std::cout << "roster-board " << roster::RosterVersion << "\n";
     return 0;
   }
   if (first == "--generate") {
