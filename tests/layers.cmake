@@ -1,7 +1,7 @@
 # The layers of the program: run with cmake -DTREE=<source tree> -P layers.cmake. Fails, naming
 # each offending include, when a file of src/ includes a header of a room above its own (or of a
 # room beside it, as sort/ and board/ are), a header of no known room, or when the sample-board
-# tool includes anything of the program but its board formats and text.
+# tool includes anything of the program but its board formats, text and the generated headers.
 #
 cmake_minimum_required(VERSION 3.20)
 
@@ -14,7 +14,7 @@ set(ROOM_RANK_options 3)
 set(ROOM_RANK_pages 4)
 set(ROOM_RANK_lists 5)
 set(ROOM_RANK_run 6)
-# Headers that the build writes, which any room may include.
+# Headers that the build writes, which any room and the sample-board tool may include.
 set(GENERATED_HEADERS roster_version.h)
 
 if(NOT TREE)
@@ -72,6 +72,9 @@ list(SORT tool_files)
 foreach(file IN LISTS tool_files)
   includes_of(${TREE}/${file} names)
   foreach(name IN LISTS names)
+    if(name IN_LIST GENERATED_HEADERS)
+      continue()
+    endif()
     room_of_include(${name} target)
     if(NOT target MATCHES "^(sample_board|board|text)$")
       list(APPEND faults "${file} includes ${name}: the sample-board tool uses only board/ and text/")
