@@ -168,6 +168,9 @@ TEST(PublicationTest, AReplacedListKeepsThePermissionBitsOwnerAndGroupOfTheOldOn
   const uid_t owner = root ? 65534 : ::geteuid();
   const gid_t group = root ? 65534 : ::getegid();
   if (root) {
+    // The board's own user's list (only a file of the directory's owner or of the run's user is
+    // taken over).
+    ASSERT_EQ(::chown(board.Path().c_str(), owner, group), 0);
     ASSERT_EQ(::chown(board.PathOf("all.lst").c_str(), owner, group), 0);
   }
   const mode_t mask = ::umask(022);
@@ -300,8 +303,8 @@ TEST(PublicationTest, EveryFailureLeavesTheListsOfTheRunBeforeByteForByte) {
                        ASSERT_EQ(::chmod(board.PathOf("monthly.lst").c_str(), 0444), 0);
                      },
                      binary({.User = 65534}), 5,
-                     "cannot replace monthly.lst: Permission denied (Runtime error 005 at "
-                     "0001:0040)"});
+                     "cannot replace monthly.lst: Permission denied; monthly.lst belongs to root "
+                     "(Runtime error 005 at 0001:0040)"});
     cases.push_back({"a board directory where no new file can be made",
                      [](const BoardDirectory& board) {
                        ASSERT_EQ(::chmod(board.Path().c_str(), 0755), 0);

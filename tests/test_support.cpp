@@ -140,9 +140,13 @@ pid_t StartBinary(const BoardDirectory& board, const std::vector<std::string>& p
   limit(RLIMIT_NOFILE, confinement.OpenFileLimit);
   limit(RLIMIT_FSIZE, confinement.FileSizeLimit);
   limit(RLIMIT_AS, confinement.AddressSpaceLimit);
-  if (confinement.User != 0 && (::setgroups(0, nullptr) != 0 || ::setgid(confinement.User) != 0 ||
-                                ::setuid(confinement.User) != 0))
-    ::_exit(124);
+  if (confinement.User != 0) {
+    const gid_t group = confinement.Group != 0 ? confinement.Group : confinement.User;
+    const gid_t supplementary = confinement.SupplementaryGroup;
+    if (::setgroups(supplementary != 0 ? 1 : 0, &supplementary) != 0 || ::setgid(group) != 0 ||
+        ::setuid(confinement.User) != 0)
+      ::_exit(124);
+  }
   ::alarm(confinement.TimeLimit);
   std::vector<std::string> arguments = parameters;
   std::string binary = ROSTER_BINARY;

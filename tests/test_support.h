@@ -88,6 +88,9 @@ struct Confinement {
   // Run as this user and group (root only); 0: as the tests. The binary is opened before the
   // user changes, so that user needs no way through the directories of the build tree.
   unsigned User = 0;
+  // With User: the run's group (0: the number of User) and one supplementary group (0: none).
+  unsigned Group = 0;
+  unsigned SupplementaryGroup = 0;
 };
 
 // Runs build/roster in the directory with standard input from /dev/null, standard output to a

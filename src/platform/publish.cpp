@@ -11,6 +11,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -38,6 +40,10 @@ struct Directory {
   std::string Label;  // what reports put before a name: "" for the board directory, else "path/"
   dev_t Device = 0;
   ino_t Inode = 0;
+  // The directory's owner and group: whose files it trusts, and what a run as root gives its new
+  // files. Nobody's (-1) when the directory could not be examined.
+  uid_t Owner = static_cast<uid_t>(-1);
+  gid_t Group = static_cast<gid_t>(-1);
   bool Cleared = false;  // what a killed run left here has been removed
 };
 
@@ -167,17 +173,28 @@ bool OpenDirectory(Directory& directory, const std::string& path, std::string_vi
   if (::fstat(directory.Descriptor, &status) == 0) {
     directory.Device = status.st_dev;
     directory.Inode = status.st_ino;
+    directory.Owner = status.st_uid;
+    directory.Group = status.st_gid;
   }
   return true;
 }
 
 // What stands under a final name now, and what its replacement takes over from it.
 struct Predecessor {
-  bool RegularFile = false;  // a regular file (not a link): its bits, owner and group are kept
-  mode_t Mode = 0;
+  // A regular file (not a link) of the run's user or of the directory's owner: its permission
+  // bits, owner and group are kept. Anyone else's file is replaced as if there were none, so that
+  // a file planted by another user does not hand that user the new one.
+  bool TakenOver = false;
+  mode_t Mode = 0;  // the permission bits only (no setuid, setgid or sticky bit)
   uid_t Owner = 0;
   gid_t Group = 0;
 };
+
+// The user's name ("root"), or the number where the system knows no name for it.
+std::string UserName(uid_t user) {
+  if (const passwd* entry = ::getpwuid(user)) return entry->pw_name;
+  return std::to_string(user);
+}
 
 // Checks that the final name can be replaced; false with the result set when not.
 bool CheckReplaceable(const Directory& directory, std::string_view name, Predecessor& old) {
@@ -200,11 +217,19 @@ bool CheckReplaceable(const Directory& directory, std::string_view name, Predece
   }
   // A list that the user may not write is not replaced behind the user's back.
   if (::faccessat(directory.Descriptor, entry.c_str(), W_OK, AT_EACCESS) != 0) {
-    SetIoFailureForErrno(errno, IoContext::Open, action);
+    const int error = errno;
+    if (error == EACCES && status.st_uid != ::geteuid()) {
+      // Say whose it is: the one who can change it.
+      SetIoFailure(FailureForErrno(error, IoContext::Open), action, 0,
+                   std::string(std::strerror(error)) + "; " + ReportedName(directory, name) +
+                       " belongs to " + UserName(status.st_uid));
+    } else {
+      SetIoFailureForErrno(error, IoContext::Open, action);
+    }
     return false;
   }
-  old.RegularFile = true;
-  old.Mode = status.st_mode & 07777;
+  old.TakenOver = status.st_uid == ::geteuid() || status.st_uid == directory.Owner;
+  old.Mode = status.st_mode & 0777;
   old.Owner = status.st_uid;
   old.Group = status.st_gid;
   return true;
@@ -216,20 +241,32 @@ mode_t DefaultMode() {
   return 0666 & ~mask;
 }
 
-// Gives the new file what the old one had: owner and group where the process may set them, then
-// the permission bits (after the owner, which may clear some of them).
-void TakeOverOwnerAndMode(int descriptor, const Predecessor& old) {
-  if (!old.RegularFile) {
-    ::fchmod(descriptor, DefaultMode());
+// Gives the new file the owner and the group, each where the process may set it (a group that the
+// user belongs to is set even where the owner cannot be); what is refused stays the run's own.
+void SetOwnerAndGroup(int descriptor, uid_t owner, gid_t group) {
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0) return;
+  if (status.st_uid != owner && ::fchown(descriptor, owner, static_cast<gid_t>(-1)) != 0) {
+    // Refused unless the process may give files away.
+  }
+  if (status.st_gid != group && ::fchown(descriptor, static_cast<uid_t>(-1), group) != 0) {
+    // Refused unless the user belongs to the group.
+  }
+}
+
+// Gives the new file what the old one had when it is taken over: owner and group where the
+// process may set them, then its permission bits. Else the file is made as any new file: the
+// default bits, and, in a run as root, the directory's owner and group (so that a trial run by
+// hand as root leaves files that the board's own user can replace). The bits come last, as a
+// change of owner may clear some of them.
+void TakeOverOwnerAndMode(int descriptor, const Directory& directory, const Predecessor& old) {
+  if (old.TakenOver) {
+    SetOwnerAndGroup(descriptor, old.Owner, old.Group);
+    ::fchmod(descriptor, old.Mode);
     return;
   }
-  struct stat status {};
-  if (::fstat(descriptor, &status) == 0 &&
-      (status.st_uid != old.Owner || status.st_gid != old.Group))
-    if (::fchown(descriptor, old.Owner, old.Group) != 0) {
-      // Refused unless the process may set them: the file stays the run's own.
-    }
-  ::fchmod(descriptor, old.Mode);
+  if (::geteuid() == 0) SetOwnerAndGroup(descriptor, directory.Owner, directory.Group);
+  ::fchmod(descriptor, DefaultMode());
 }
 
 // One rename of a temporary file over its final name. Returns 0 or the errno.
@@ -454,7 +491,7 @@ void CreateOutputFile(TextFileOut& file, int directoryNumber, std::string_view n
   ::fstat(descriptor, &status);
   output.Device = status.st_dev;
   output.Inode = status.st_ino;
-  TakeOverOwnerAndMode(descriptor, old);
+  TakeOverOwnerAndMode(descriptor, directory, old);
   outputs.push_back(output);
   AdoptTextFile(file, descriptor, shown);
 }

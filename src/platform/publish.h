@@ -41,9 +41,13 @@ int OpenOutputDirectory(std::string_view path);
 // directory of that name, or a file that the user may not write (read-only, immutable), or any
 // other kind of file but a regular file or a link, fails with 5; so does a directory where no new
 // file can be made. A directory number that is not open fails with 103. On failure file is left as
-// it was; while a result is pending nothing is done. The file gets the permission bits of the file
-// it replaces (the default ones for a new file), and its owner and group where the process may set
-// them.
+// it was; while a result is pending nothing is done. A file that the user may not write and that
+// belongs to another user is named in the reason ("Permission denied; all.lst belongs to root").
+// The file takes over the permission bits (at most 0777: never setuid, setgid or sticky), owner and
+// group of the regular file it replaces when that file belongs to the run's user or to the
+// directory's owner; the owner and the group each only where the process may set it. Otherwise it
+// is made as a new file: 0666 less the umask and, in a run as root, the directory's owner and
+// group.
 void CreateOutputFile(TextFileOut& file, int directory, std::string_view name);
 
 // Publishes every output file of the run, in the order they were created: all of them, or, when
