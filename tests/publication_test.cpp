@@ -296,7 +296,10 @@ TEST(PublicationTest, EveryFailureLeavesTheListsOfTheRunBeforeByteForByte) {
   if (RunningAsRoot()) {
     cases.push_back({"a read-only list, for a user who may not write it",
                      [](const BoardDirectory& board) {
-                       ASSERT_EQ(::chmod(board.Path().c_str(), 0777), 0);
+                       // A board directory the user may write as a member of its group (one
+                       // that others may write is refused before any list is looked at).
+                       ASSERT_EQ(::chown(board.Path().c_str(), 0, 65534), 0);
+                       ASSERT_EQ(::chmod(board.Path().c_str(), 0775), 0);
                        // Lists the user may write, but for monthly.lst.
                        for (const std::string& name : DirectoryEntries(board.Path()))
                          ASSERT_EQ(::chmod(board.PathOf(name).c_str(), 0666), 0);

@@ -266,7 +266,9 @@ RunResult RunInProcess(const BoardDirectory& directory,
 FullFileSystem::FullFileSystem(const std::string& path, long bytes) : path_(path) {
   std::error_code ignored;
   std::filesystem::create_directories(path_, ignored);
-  const std::string options = "size=" + std::to_string(bytes);
+  // Its top directory as private as the board directory it covers: a tmpfs comes with 1777,
+  // which a run refuses as a directory that others may write.
+  const std::string options = "size=" + std::to_string(bytes) + ",mode=0700";
   mounted_ = ::mount("roster-full", path_.c_str(), "tmpfs", 0, options.c_str()) == 0;
 }
 

@@ -138,8 +138,9 @@ class BackgroundRun {
 RunResult RunInProcess(const BoardDirectory& directory, const std::vector<std::string>& parameters);
 
 // A small file system of its own (tmpfs) of that many bytes, mounted on an empty directory of
-// that path (a board directory, say) for the object's life. Fill() then takes every byte left, so
-// that every write there fails with ENOSPC. Root only: Mounted() tells whether it could be made.
+// that path (a board directory, say) for the object's life, its top directory of mode 0700. Fill()
+// then takes every byte left, so that every write there fails with ENOSPC. Root only: Mounted()
+// tells whether it could be made.
 class FullFileSystem {
  public:
   explicit FullFileSystem(const std::string& path, long bytes = 64 * 1024);

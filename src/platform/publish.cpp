@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/directory_check.h"
 #include "platform/faults.h"
 #include "platform/io_result.h"
 
@@ -441,6 +442,10 @@ int OpenOutputDirectory(std::string_view path) {
   Directory opened;
   opened.Label = shown + "/";
   if (!OpenDirectory(opened, shown, shown)) return -1;
+  if (!CheckDirectoryNotOthersWritable(opened.Descriptor, "the page directory", shown)) {
+    ::close(opened.Descriptor);
+    return -1;
+  }
   for (std::size_t number = 0; number < directories.size(); ++number) {
     const Directory& known = directories[number];
     if (known.Device == opened.Device && known.Inode == opened.Inode) {

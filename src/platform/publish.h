@@ -31,7 +31,8 @@ void LockBoardDirectory();
 // board directory itself) and takes its lock. Returns its number for CreateOutputFile (the number
 // it already has when it is a directory opened before). Returns -1 with the result set: 3 when it
 // does not exist or is not a directory (a path through a file, as a missing directory, is path not
-// found), 5 when it cannot be read or another run holds its lock. Returns -1 and sets nothing while
+// found), 5 when it cannot be read, when others may write to it (directory_check.h: "use the page
+// directory www") or when another run holds its lock. Returns -1 and sets nothing while
 // a result is pending or before LockBoardDirectory has opened the board directory.
 int OpenOutputDirectory(std::string_view path);
 

@@ -1,7 +1,7 @@
-// The run, step by step: options, date bounds, the parameters on the screen, the board directory's
-// lock, the board's files, the banner, the lists with their heading blocks (and with /W: their
-// pages), the sort that fills them, the closing blocks, the time, and at the very end of a good run
-// the publication of the lists and pages.
+// The run, step by step: the board directory's check, options, date bounds, the parameters on the
+// screen, the board directory's lock, the board's files, the banner, the lists with their heading
+// blocks (and with /W: their pages), the sort that fills them, the closing blocks, the time, and at
+// the very end of a good run the publication of the lists and pages.
 #include "run/driver.h"
 
 #include <cstdint>
@@ -16,6 +16,7 @@
 #include "options/options.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/directory_check.h"
 #include "platform/files.h"
 #include "platform/io_result.h"
 #include "platform/process.h"
@@ -97,6 +98,13 @@ void ShowBanner() {
   ShowLine(Centred(TitleLine), 0x0031);
   ShowLine(Centred(""), 0x0032);
   ShowLine(Centred(ContactLine), 0x0033);
+}
+
+// A board directory that others may write fails with 005 before anything in it is read: another
+// user could have planted ROSTER.CFG or the board's files there.
+void CheckBoardDirectory() {
+  platform::CheckBoardDirectory();
+  platform::CheckIo(DriverSegment, 0x0005);
 }
 
 // One run at a time in a board directory: a second run that finds the lock taken fails with 005.
@@ -199,8 +207,10 @@ const char* SortFailureReason(std::int16_t result) {
 
 void Run() {
   // A request for help or the version is answered before anything is read: no ROSTER.CFG, no
-  // lock, no file.
+  // lock, no file. Then, before ROSTER.CFG, the board directory must be one that only its owner
+  // (and group) may write.
   AnswerHelpOrVersion();
+  CheckBoardDirectory();
   std::string startTime = TimeOfDay();
   Options = ListOptions{};
   Options.NumberOfLines.Assign("2");

@@ -1,0 +1,141 @@
+// The refusal of directories that others may write: the mode read from an open descriptor, the
+// kind of file system from the same descriptor, and the reason with its remedy.
+#include "platform/directory_check.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "platform/io_result.h"
+
+namespace platform {
+namespace {
+
+// The f_type values of the file systems that keep no permission bits of their own (the kernel's
+// linux/magic.h and the file systems' sources; not all of them are in every version of that
+// header).
+constexpr std::uint32_t MsdosMagic = 0x4d44;  // vfat and msdos
+constexpr std::uint32_t ExfatMagic = 0x2011bab0;
+constexpr std::uint32_t Ntfs3Magic = 0x7366746e;
+constexpr std::uint32_t NtfsMagic = 0x5346544e;
+constexpr std::uint32_t CifsMagic = 0xff534d42;
+constexpr std::uint32_t Smb2Magic = 0xfe534d42;
+constexpr std::uint32_t SmbMagic = 0x517b;
+constexpr std::uint32_t FuseMagic = 0x65735546;
+
+// True when the name can stand in a shell command as it is.
+bool PlainForShell(std::string_view name) {
+  if (name.empty()) return false;
+  for (char c : name) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '/' || c == '.' || c == '_' || c == '-' || c == '+' || c == ',' ||
+                       c == ':' || c == '@' || c == '%';
+    if (!plain) return false;
+  }
+  return true;
+}
+
+// The name as an argument of a shell command: as it is where it can be, else in single quotes
+// (a quote inside as '\''); one that starts with '-' gets "./" so that it is not an option.
+std::string ShellArgument(std::string_view name) {
+  std::string argument = name.substr(0, 1) == "-" ? "./" : "";
+  argument.append(name);
+  if (PlainForShell(argument)) return argument;
+  std::string quoted = "'";
+  for (char c : argument) {
+    if (c == '\'')
+      quoted += "'\\''";
+    else
+      quoted.push_back(c);
+  }
+  quoted.push_back('\'');
+  return quoted;
+}
+
+std::string ModeText(mode_t mode) {
+  char digits[8];
+  std::snprintf(digits, sizeof digits, "%04o", static_cast<unsigned>(mode & 07777));
+  return digits;
+}
+
+// The current directory's absolute path, "." when it cannot be had (a directory that was
+// removed, or a path too long).
+std::string CurrentDirectoryPath() {
+  std::string buffer(4096, '\0');
+  if (::getcwd(buffer.data(), buffer.size()) == nullptr) return ".";
+  buffer.resize(buffer.find('\0'));
+  return buffer;
+}
+
+}  // namespace
+
+PermissionBits PermissionBitsOf(long fileSystemType, dev_t device) {
+  switch (static_cast<std::uint32_t>(fileSystemType)) {
+    case MsdosMagic:
+    case ExfatMagic:
+    case Ntfs3Magic:
+    case NtfsMagic:
+      return PermissionBits::NotKept;
+    case CifsMagic:
+    case Smb2Magic:
+    case SmbMagic:
+      return PermissionBits::NotKeptShare;
+    case FuseMagic:
+      // fuseblk sits on a block device of its own; plain FUSE gets a device number with major 0.
+      return major(device) != 0 ? PermissionBits::NotKept : PermissionBits::Kept;
+    default:
+      return PermissionBits::Kept;
+  }
+}
+
+std::string OthersMayWriteReason(std::string_view name, mode_t mode, PermissionBits bits) {
+  std::string reason = "others may write to it (mode " + ModeText(mode) + ")";
+  switch (bits) {
+    case PermissionBits::Kept:
+      reason += "; make it safe with chmod o-w " + ShellArgument(name);
+      break;
+    case PermissionBits::NotKept:
+      reason +=
+          ", and its file system keeps no permission bits; make it safe by mounting it with "
+          "the option dmask=022";
+      break;
+    case PermissionBits::NotKeptShare:
+      reason +=
+          ", and its network share keeps no permission bits; make it safe by mounting it with "
+          "the option dir_mode=0755";
+      break;
+  }
+  return reason;
+}
+
+bool CheckDirectoryNotOthersWritable(int descriptor, std::string_view what, std::string_view name) {
+  if (IoResultPending()) return false;
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0) return true;
+  if ((status.st_mode & S_IWOTH) == 0) return true;
+  struct statfs fileSystem {};
+  const long type = ::fstatfs(descriptor, &fileSystem) == 0 ? fileSystem.f_type : 0;
+  SetIoFailure(FailureAccessDenied, "use " + std::string(what) + " " + std::string(name), 0,
+               OthersMayWriteReason(name, status.st_mode, PermissionBitsOf(type, status.st_dev)));
+  return false;
+}
+
+void CheckBoardDirectory() {
+  if (IoResultPending()) return;
+  // O_PATH: the directory is looked at, not read, so no permission on it is needed for this.
+  const int descriptor = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) return;
+  struct stat status {};
+  if (::fstat(descriptor, &status) == 0 && (status.st_mode & S_IWOTH) != 0)
+    CheckDirectoryNotOthersWritable(descriptor, "the board directory", CurrentDirectoryPath());
+  ::close(descriptor);
+}
+
+}  // namespace platform
