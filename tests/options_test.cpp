@@ -302,5 +302,106 @@ TEST(ReadOptionFileTest, UsageFromTheFileEndsTheRunBeforeAnythingIsShown) {
   EXPECT_EQ(result.Screen.rfind("Usage: ROSTER10 [/X:A..Z]\n", 0), 0u);
 }
 
+// The sample board run with an option file and parameters, and the lists it made.
+struct ListsAndErrors {
+  int ExitCode;
+  std::string Errors;
+  std::string Lists;  // every list in use, one after the other
+};
+
+ListsAndErrors RunWithOptions(const std::string& optionFile,
+                              const std::vector<std::string>& parameters) {
+  BoardDirectory board;
+  testing_support::WriteSampleBoard(board);
+  if (!optionFile.empty()) board.Write("ROSTER.CFG", optionFile);
+  const testing_support::RunResult run = testing_support::RunBinary(board, parameters);
+  std::string lists;
+  for (const char* name : {"since.lst", "monthly.lst", "all.lst"})
+    if (board.Exists(name)) lists += std::string(name) + ":\n" + board.Read(name);
+  return {run.ExitCode, run.Errors, lists};
+}
+
+// What is ignored, cut or of no meaning is said on standard error, one line each naming where it
+// came from, and changes nothing: each run's lists are those of a run without the warning's
+// cause that means the same. Comments and blank lines say nothing.
+TEST(OptionWarningsTest, WhatIsIgnoredOrCutIsSaidAndMeansWhatItMeantBefore) {
+  const std::string longPhone = "/P:" + std::string(70, 'p');
+  struct Case {
+    const char* name;
+    std::string file;
+    std::vector<std::string> parameters;
+    std::string warnings;  // standard error, whole
+    std::string sameFile;  // a run that means the same, without the cause
+    std::vector<std::string> sameParameters;
+  } cases[] = {
+      {"comments and blank lines",
+       "; the nightly run\r\n# of the board\r\n\r\n  \r\n/H:Files\r\n",
+       {},
+       "",
+       "/H:Files\r\n",
+       {}},
+      {"a comment that holds an option",
+       "; /X:GM is off for now\r\n",
+       {},
+       "roster: warning: ROSTER.CFG line 1: the line begins as a comment but its options take "
+       "effect: NoList Areas \"X:GM is off for now\"\n",
+       "/X:X:GM is off for now\r\n",
+       {}},
+      {"a line of no option",
+       "/H:Files\r\nShow new files\r\n",
+       {},
+       "roster: warning: ROSTER.CFG line 2: \"Show new files\" holds no option; it is ignored\n",
+       "/H:Files\r\n",
+       {}},
+      {"a byte-order mark", "\xEF\xBB\xBF/H:Files\r\n", {}, "", "/H:Files\r\n", {}},
+      {"a line cut to fit",
+       "/H:" + std::string(70, 'h') + "\r\n",
+       {},
+       "roster: warning: ROSTER.CFG line 1: the line has 73 characters; only the first 60 are "
+       "read, so the value of /H: loses its last 13 characters\n",
+       "/H:" + std::string(57, 'h') + "\r\n",
+       {}},
+      {"typos on the command line",
+       "",
+       {"/N-7", "/L3", "-W:www", "--hepl"},
+       "roster: warning: parameter 1: \"/N-7\" holds no option; it is ignored\n"
+       "roster: warning: parameter 2: \"/L3\" holds no option; it is ignored\n"
+       "roster: warning: parameter 3: \"-W:www\" holds no option; it is ignored\n"
+       "roster: warning: parameter 4: \"--hepl\" holds no option; it is ignored\n",
+       "",
+       {}},
+      {"/L: with a trailing blank",
+       "",
+       {"/L:3 "},
+       "roster: warning: parameter 1: /L: is \"3 \", which is neither 2 nor 3: two lines per "
+       "entry\n",
+       "",
+       {"/L:2"}},
+      {"a phone message cut to fit",
+       "",
+       {longPhone},
+       "roster: warning: parameter 1: the value of /P: has 70 characters; the last 10 are "
+       "dropped\n",
+       "",
+       {"/P:" + std::string(60, 'p')}},
+      {"options that mean what they say",
+       "/L:3\r\n",
+       {"/X:GM", "/N:-7"},
+       "",
+       "/L:3\r\n",
+       {"/X:GM", "/N:-7"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ListsAndErrors warned = RunWithOptions(c.file, c.parameters);
+    const ListsAndErrors same = RunWithOptions(c.sameFile, c.sameParameters);
+    EXPECT_EQ(warned.ExitCode, 0);
+    EXPECT_EQ(warned.Errors, c.warnings);
+    EXPECT_EQ(same.Errors, "");
+    EXPECT_EQ(warned.Lists, same.Lists);
+    EXPECT_FALSE(warned.Lists.empty());
+  }
+}
+
 }  // namespace
 }  // namespace roster

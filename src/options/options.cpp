@@ -18,6 +18,7 @@ namespace {
 constexpr std::uint16_t OptionsSegment = 0x0002;
 constexpr int ParameterCapacity = 255;
 constexpr int UsageExitCode = 1;
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
 bool Occurs(std::string_view piece, std::string_view text) {
   return text::FindText(piece, text) > 0;
@@ -29,12 +30,101 @@ bool NamesOption(std::string_view text, char capital) {
   return Occurs(std::string_view(prefix, 3), text) || Occurs(std::string_view(small, 3), text);
 }
 
+// The options by the letter of their prefix, with what each sets as the screen names it.
+struct OptionName {
+  char Letter;
+  const char* Sets;
+};
+constexpr OptionName OptionNames[] = {
+    {'X', "NoList Areas"},    {'P', "Phone Message"}, {'H', "Heading"},
+    {'L', "Number of Lines"}, {'N', "New Since"},     {'W', "the page directory"},
+};
+
+// Options whose value is the text from the fourth character, which the option's capacity cuts.
+bool TakesTheValueAsItStands(char letter) { return letter != 'N' && letter != 'W'; }
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+// One warning line on standard error, "warning: " and where the text came from first; counted.
+void Warn(ListOptions& options, std::string_view where, std::string_view text) {
+  platform::ReportOnStandardError("warning: " + std::string(where) + ": " + std::string(text));
+  ++options.Warnings;
+}
+
+// True when the line holds nothing but blanks.
+bool IsBlankLine(std::string_view line) {
+  return line.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+// True when the line's first character but blanks is ; or #, as a comment begins.
+bool BeginsAsComment(std::string_view line) {
+  const std::size_t first = line.find_first_not_of(" \t");
+  return first != std::string_view::npos && (line[first] == ';' || line[first] == '#');
+}
+
+// What the options named in the text now hold, as in "NoList Areas \"GM\"".
+std::string WhatItSets(std::string_view text, const ListOptions& options) {
+  std::string sets;
+  for (const OptionName& option : OptionNames) {
+    if (!NamesOption(text, option.Letter)) continue;
+    if (!sets.empty()) sets += ", ";
+    sets += option.Sets;
+    sets += ' ';
+    switch (option.Letter) {
+      case 'X':
+        sets += Quoted(options.NoListAreas.View());
+        break;
+      case 'P':
+        sets += Quoted(options.PhoneMessage.View());
+        break;
+      case 'H':
+        sets += Quoted(options.Heading.View());
+        break;
+      case 'L':
+        sets += Quoted(options.NumberOfLines.View());
+        break;
+      case 'N':
+        sets += Quoted(options.NewSince.View());
+        break;
+      default:
+        sets += Quoted(options.PageDirectory.View());
+        break;
+    }
+  }
+  return sets;
+}
+
 // The new-since key of a /N: parameter; a value that is no good date is still used, and said so.
-std::string NewSinceKey(std::string_view s) {
+std::string NewSinceKey(std::string_view s, ListOptions& options) {
   const platform::CalendarReading today = platform::ReadCalendar();
   NewSinceSetting setting = ReadNewSince(s, CivilDate{today.Year, today.Month, today.Day});
-  if (!setting.Warning.empty()) platform::ReportOnStandardError(setting.Warning);
+  if (!setting.Warning.empty()) {
+    platform::ReportOnStandardError(setting.Warning);
+    ++options.Warnings;
+  }
   return setting.Key;
+}
+
+// The length of a ROSTER.CFG line as the warnings give it: "73", or "at least 255" for a line
+// that fills what is read of it.
+std::string LineLength(std::size_t length) {
+  return length < std::size_t{ParameterCapacity} ? std::to_string(length)
+                                                 : "at least " + std::to_string(length);
+}
+
+// What the cut of a ROSTER.CFG line of that length to its first OptionCapacity characters takes
+// from the options in it, as in "the value of /P: loses its last 13 characters".
+std::string CutOff(std::string_view line, std::size_t length) {
+  std::string prefixes;
+  for (const OptionName& option : OptionNames) {
+    if (!NamesOption(line, option.Letter)) continue;
+    prefixes += prefixes.empty() ? "/" : " and /";
+    prefixes += option.Letter;
+    prefixes += ':';
+  }
+  const bool wholeLineRead = length < std::size_t{ParameterCapacity};
+  return "the value of " + prefixes + " loses its last " + (wholeLineRead ? "" : "at least ") +
+         std::to_string(length - OptionCapacity) + " characters";
 }
 
 // A page directory that would be cut to fit the option is not used: the cut path could name
@@ -63,18 +153,34 @@ void ShowUsage() {
   platform::ExitRun(UsageExitCode);
 }
 
-void ParseOption(std::string_view parameter, ListOptions& options) {
-  ParseOption(parameter, options, "a parameter");
+bool ParseOption(std::string_view parameter, ListOptions& options) {
+  return ParseOption(parameter, options, "a parameter");
 }
 
-void ParseOption(std::string_view parameter, ListOptions& options, std::string_view where) {
+bool ParseOption(std::string_view parameter, ListOptions& options, std::string_view where) {
   std::string s(parameter.substr(0, ParameterCapacity));
   std::string_view value = text::PieceOf(s, 4, ParameterCapacity);
+  bool found = false;
+  for (const OptionName& option : OptionNames) {
+    if (!NamesOption(s, option.Letter)) continue;
+    found = true;
+    if (TakesTheValueAsItStands(option.Letter) && value.size() > std::size_t{OptionCapacity})
+      Warn(options, where,
+           std::string("the value of /") + option.Letter + ": has " + std::to_string(value.size()) +
+               " characters; the last " + std::to_string(value.size() - OptionCapacity) +
+               " are dropped");
+  }
+  if (NamesOption(s, 'L')) {
+    const std::string_view lines = value.substr(0, OptionCapacity);
+    if (lines != "2" && lines != "3")
+      Warn(options, where,
+           "/L: is " + Quoted(lines) + ", which is neither 2 nor 3: two lines per entry");
+  }
   if (NamesOption(s, 'X')) options.NoListAreas.Assign(value);
   if (NamesOption(s, 'P')) options.PhoneMessage.Assign(value);
   if (NamesOption(s, 'H')) options.Heading.Assign(value);
   if (NamesOption(s, 'L')) options.NumberOfLines.Assign(value);
-  if (NamesOption(s, 'N')) options.NewSince.Assign(NewSinceKey(s));
+  if (NamesOption(s, 'N')) options.NewSince.Assign(NewSinceKey(s, options));
   if (NamesOption(s, 'W')) {
     if (parameter.size() > 3 + std::size_t{OptionCapacity})
       RefuseCutPageDirectory(where, "the value has " + std::to_string(parameter.size() - 3) +
@@ -84,12 +190,17 @@ void ParseOption(std::string_view parameter, ListOptions& options, std::string_v
     options.WritePages = true;
   }
   if (Occurs("/?", s)) ShowUsage();
+  return found;
 }
 
 void ParseCommandLine(ListOptions& options) {
   int count = platform::ParamCount();
-  for (int i = 1; i <= count; ++i)
-    ParseOption(platform::ParamStr(i), options, "parameter " + std::to_string(i));
+  for (int i = 1; i <= count; ++i) {
+    const std::string& parameter = platform::ParamStr(i);
+    const std::string where = "parameter " + std::to_string(i);
+    if (!ParseOption(parameter, options, where))
+      Warn(options, where, Quoted(parameter) + " holds no option; it is ignored");
+  }
 }
 
 void ReadOptionFile(ListOptions& options) {
@@ -106,18 +217,29 @@ void ReadOptionFile(ListOptions& options) {
     if (atEnd) break;
     std::string line = platform::ReadTextLine(file, ParameterCapacity);
     platform::CheckIo(OptionsSegment, 0x0022);
+    // A byte-order mark, as Windows editors write one, is never part of an option.
+    if (lineNumber == 1 && line.rfind(ByteOrderMark, 0) == 0) line.erase(0, ByteOrderMark.size());
     const std::string where = *name + " line " + std::to_string(lineNumber);
-    if (line.size() > std::size_t{OptionCapacity}) {
-      const std::string length = line.size() < std::size_t{ParameterCapacity}
-                                     ? std::to_string(line.size())
-                                     : "at least " + std::to_string(ParameterCapacity);
+    const std::size_t length = line.size();
+    const bool cut = length > std::size_t{OptionCapacity};
+    if (cut) {
       line.resize(OptionCapacity);
       if (NamesOption(line, 'W'))
-        RefuseCutPageDirectory(where, "the line has " + length +
+        RefuseCutPageDirectory(where, "the line has " + LineLength(length) +
                                           " characters, and only the first " +
                                           std::to_string(OptionCapacity) + " are read");
     }
-    ParseOption(line, options, where);
+    const bool found = ParseOption(line, options, where);
+    if (!found && !IsBlankLine(line) && !BeginsAsComment(line))
+      Warn(options, where, Quoted(line) + " holds no option; it is ignored");
+    if (found && BeginsAsComment(line))
+      Warn(
+          options, where,
+          "the line begins as a comment but its options take effect: " + WhatItSets(line, options));
+    if (found && cut)
+      Warn(options, where,
+           "the line has " + LineLength(length) + " characters; only the first " +
+               std::to_string(OptionCapacity) + " are read, so " + CutOff(line, length));
   }
   platform::CloseTextFile(file);
   platform::CheckIo(OptionsSegment, 0x0023);

@@ -23,6 +23,10 @@ struct ListOptions {
   // directory (empty: the board directory itself). Without any /W: no page is written.
   ShortString<OptionCapacity> PageDirectory;
   bool WritePages = false;
+  // How many warnings the options wrote on standard error (a value or line cut, an /L: of no
+  // meaning, a parameter or line holding no option, a comment whose options take effect, a /N:
+  // of no accepted form). Warnings change no option.
+  int Warnings = 0;
 };
 
 // Applies one command-line parameter or option-file line (its first 255 characters) to options:
@@ -31,16 +35,22 @@ struct ListOptions {
 // warning goes to standard error). Text without an option is ignored. "/?" anywhere shows the
 // usage text and ends the run (ShowUsage). A /W: value longer than OptionCapacity is not cut: it
 // ends the run with failure 003, the report naming where the parameter came from ("parameter 2",
-// "ROSTER.CFG line 3"), its length and the limit.
-void ParseOption(std::string_view parameter, ListOptions& options, std::string_view where);
+// "ROSTER.CFG line 3"), its length and the limit. Returns true when the parameter holds an
+// option prefix or "/?". Warns on standard error, naming where, of a value that the capacity cuts
+// and of an /L: value other than 2 or 3.
+bool ParseOption(std::string_view parameter, ListOptions& options, std::string_view where);
 // The same, for a parameter of no named place.
-void ParseOption(std::string_view parameter, ListOptions& options);
-// Applies every command-line parameter in order with ParseOption.
+bool ParseOption(std::string_view parameter, ListOptions& options);
+// Applies every command-line parameter in order with ParseOption; a parameter that holds no
+// option gets a warning that it is ignored.
 void ParseCommandLine(ListOptions& options);
 // Applies every line of ROSTER.CFG (found in the current directory under any letter case; none
-// is no error), each cut to OptionCapacity characters, with ParseOption. A file that cannot be
-// opened or read ends the run with its report; so does a line whose cut would cut a /W: value
-// (failure 003).
+// is no error), each cut to OptionCapacity characters, with ParseOption; a UTF-8 byte-order mark
+// at the start of the file is skipped. A line that is blank, or that begins (after blanks) with ;
+// or # and holds no option, is a comment and says nothing; any other line without an option, a
+// comment line whose options take effect, and a line that the cut shortens get a warning on
+// standard error. A file that cannot be opened or read ends the run with its report; so does a
+// line whose cut would cut a /W: value (failure 003).
 void ReadOptionFile(ListOptions& options);
 // Shows the usage text, then ends the run with exit code 1; a failed screen write ends it with
 // its report instead.
