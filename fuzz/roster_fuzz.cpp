@@ -4,8 +4,10 @@
 // layout is in fuzz_input.h), with lists of an earlier run already there. Besides the sanitizers it
 // checks what every run must keep to: a known exit code, the host files byte for byte as they were,
 // the report of a failure with its number on the screen and on standard error, finished lists
-// after a complete run, the earlier lists byte for byte and no new entry after any other end and
-// after a request for help or the version, and the memory budget given back.
+// after a complete run and after one that ended once its lists were published (a stop during the
+// renames, a screen write that fails after them: standard error says so), the earlier lists byte
+// for byte and no new entry after any other end and after a request for help or the version, and
+// the memory budget given back.
 #include <unistd.h>
 
 #include <algorithm>
@@ -212,7 +214,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (StoppedBySignal(exitCode) && errors.find("roster: interrupted by SIG") == std::string::npos)
     Broken("no line on standard error for the stop", exitCode, screen);
-  if (exitCode != 0 || asksForHelpOrVersion) {
+  // A run that ended after its lists were published says so, with the stop or on a line of its
+  // own after the failure's.
+  const bool published = errors.find("the lists were published\n") != std::string::npos;
+  if (exitCode != 0 && published) {
+    if (screen.find("Finished!") != std::string::npos && !consoleFault)
+      Broken("Finished! before the end", exitCode, screen);
+    for (const char* list : {"monthly.lst", "all.lst"}) {
+      std::optional<std::string> text = ReadFile(list);
+      if (!text || !EndsWith(*text, ClosingBlock))
+        Broken("a list said to be published is not finished", exitCode, screen);
+    }
+  }
+  if ((exitCode != 0 && !published) || asksForHelpOrVersion) {
     for (const char* list : lists)
       if (ReadFile(list) != std::string("an earlier ") + list + "\r\n")
         Broken("a run that made no lists changed one", exitCode, screen);
