@@ -340,6 +340,46 @@ TEST(PutBackTest, ANewListThatCannotBeRemovedAgainIsToldAsMade) {
   EXPECT_FALSE(board.Exists("all.lst"));
 }
 
+TEST(PutBackTest, ANewFileOfAKilledRunGoesAtOnceAndAnOldFileWaitsUntilARunPublishes) {
+  // What stands under a temporary name is told apart by its time against the list beside it: a
+  // newer file is a new list that a killed run did not publish, one that is not newer an old list
+  // that an exchange pushed aside (a kill or a failed put-back then left it there).
+  BoardDirectory board;
+  PrepareBoard(board, false);
+  struct Leftover {
+    const char* List;
+    const char* Name;
+    long Seconds;  // its time against the list's
+    bool KeptByARunThatFails;
+  } leftovers[] = {
+      {"all.lst", ".roster-tmp.all.lst.Newer1", 10, false},
+      {"since.lst", ".roster-tmp.since.lst.Older1", -10, true},
+      {"monthly.lst", ".roster-tmp.monthly.lst.Same11", 0, true},
+  };
+  for (const Leftover& leftover : leftovers) {
+    board.Write(leftover.Name, "a list of a run before\r\n");
+    struct stat status {};
+    ASSERT_EQ(::stat(board.PathOf(leftover.List).c_str(), &status), 0) << leftover.List;
+    timespec times[2] = {status.st_mtim, status.st_mtim};
+    times[1].tv_sec += leftover.Seconds;
+    ASSERT_EQ(::utimensat(AT_FDCWD, board.PathOf(leftover.Name).c_str(), times, 0), 0);
+  }
+  {
+    // A run that fails at its first rename, after it has cleared the board directory.
+    platform::ScopedFault fault(
+        {.Operation = platform::FaultOperation::Rename, .FileName = "since.lst", .Error = EIO});
+    EXPECT_EQ(testing_support::RunInProcess(board, RunOptions).ExitCode, 160);
+  }
+  for (const Leftover& leftover : leftovers) {
+    EXPECT_EQ(board.Exists(leftover.Name), leftover.KeptByARunThatFails) << leftover.Name;
+    if (leftover.KeptByARunThatFails) {
+      EXPECT_EQ(board.Read(leftover.Name), "a list of a run before\r\n") << leftover.Name;
+    }
+  }
+  EXPECT_EQ(RunBinary(board, RunOptions).ExitCode, 0);
+  EXPECT_EQ(TemporaryFiles(board), std::vector<std::string>{});
+}
+
 TEST(PutBackTest, AStopIsActedOnBeforeTheFirstRenameOrAfterTheLast) {
   SKIP_WITHOUT_STRACE();
   enum class Lists { AsTheyWere, New, NewWithOldFilesLeft };
