@@ -340,6 +340,61 @@ TEST(PutBackTest, ANewListThatCannotBeRemovedAgainIsToldAsMade) {
   EXPECT_FALSE(board.Exists("all.lst"));
 }
 
+TEST(PutBackTest, AListReplacedWhereNamesCannotBeExchangedIsToldAsGoneForGood) {
+  SKIP_WITHOUT_STRACE();
+  // A file system that cannot exchange two names (renameat2 refuses its flags): the plain rename
+  // of since.lst replaces it for good, then that of monthly.lst fails.
+  BoardDirectory board;
+  PrepareBoard(board, false);
+  const std::map<std::string, std::string> old = Outputs(board, false);
+  const std::map<std::string, std::string> fresh = NewOutputs(board, false);
+  std::vector<std::string> injections = Inject("renameat2:error=EINVAL");
+  for (const std::string& more : Inject("renameat:error=EROFS:when=2")) injections.push_back(more);
+  RunResult run = RunUnderStrace(board, RunOptions, injections);
+  EXPECT_EQ(run.ExitCode, 150) << run.Errors;
+  EXPECT_EQ(run.Errors,
+            ErrorReportLine("cannot replace monthly.lst: Read-only file system", 150, "0001:0076") +
+                "roster: since.lst was replaced and could not be put back; monthly.lst and all.lst "
+                "were left as they were\n"
+                "roster: the old since.lst is gone: its file system cannot exchange two names, so "
+                "the rename replaced it for good\n");
+  EXPECT_TRUE(board.Read("since.lst") == fresh.at("since.lst"));
+  EXPECT_TRUE(board.Read("monthly.lst") == old.at("monthly.lst"));
+  EXPECT_TRUE(board.Read("all.lst") == old.at("all.lst"));
+  EXPECT_EQ(TemporaryFiles(board), std::vector<std::string>{});
+}
+
+TEST(PutBackTest, AnOldPageIsNamedWithTheCommandAShellTakes) {
+  SKIP_WITHOUT_STRACE();
+  // A page directory whose name holds a blank: the mv to put an old page back quotes its paths.
+  BoardDirectory board;
+  testing_support::WriteGeneratedBoard(board, 300);
+  std::filesystem::create_directory(board.PathOf("web pages"));
+  std::vector<std::string> earlier = EarlierOptions;
+  earlier.push_back("/W:web pages");
+  ASSERT_EQ(RunBinary(board, earlier).ExitCode, 0);
+  const std::string old = board.Read("web pages/since.html");
+  // The lists' six calls and since.html's two go through; monthly.html's exchange fails.
+  RunResult run = RunUnderStrace(board, {"/N:01/01/85", "/W:web pages"},
+                                 Inject("renameat2:error=EROFS:when=10+"));
+  EXPECT_EQ(run.ExitCode, 150) << run.Errors;
+  std::string temporary;
+  for (const std::string& entry : DirectoryEntries(board.PathOf("web pages")))
+    if (entry.rfind(".roster-tmp.since.html.", 0) == 0) temporary = "web pages/" + entry;
+  ASSERT_NE(temporary, "");
+  EXPECT_EQ(board.Read(temporary), old);
+  const std::string line = "roster: the old web pages/since.html is " + temporary +
+                           "; to put it back, run in the board directory: mv '" + temporary +
+                           "' 'web pages/since.html'; the next run that publishes there removes "
+                           "it\n";
+  EXPECT_NE(run.Errors.find(line), std::string::npos) << run.Errors;
+  // The command does what it says.
+  const std::string command =
+      "cd '" + board.Path() + "' && mv '" + temporary + "' 'web pages/since.html'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(board.Read("web pages/since.html"), old);
+}
+
 TEST(PutBackTest, ANewFileOfAKilledRunGoesAtOnceAndAnOldFileWaitsUntilARunPublishes) {
   // What stands under a temporary name is told apart by its time against the list beside it: a
   // newer file is a new list that a killed run did not publish, one that is not newer an old list

@@ -280,14 +280,16 @@ std::string WhatBecameOfTheLists(const platform::PublicationReport& report) {
   return text;
 }
 
-// A path as a shell takes it: as it is when it holds only plain characters, else in single quotes.
+// A path as a shell and mv take it: as it is when it holds only plain characters, else in single
+// quotes; after "./" when it would look like an option.
 std::string ForTheShell(const std::string& path) {
-  const bool plain = !path.empty() && path.find_first_not_of(
-                                          "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
-                                          "0123456789._-+,:@%/=") == std::string::npos;
-  if (plain) return path;
+  const std::string named = path.empty() || path[0] == '-' ? "./" + path : path;
+  const bool plain = named.find_first_not_of(
+                         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                         "0123456789._-+,:@%/=") == std::string::npos;
+  if (plain) return named;
   std::string quoted = "'";
-  for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  for (char c : named) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return quoted + "'";
 }
 
