@@ -214,9 +214,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (StoppedBySignal(exitCode) && errors.find("roster: interrupted by SIG") == std::string::npos)
     Broken("no line on standard error for the stop", exitCode, screen);
-  // A run that ended after its lists were published says so, with the stop or on a line of its
-  // own after the failure's.
-  const bool published = errors.find("the lists were published\n") != std::string::npos;
+  // A run that ended after its lists were published says so on the last line of standard error,
+  // with the stop or on a line of its own after the failure's (a warning that quotes a parameter
+  // can hold the same words, but comes first and ends in words of its own).
+  const std::string_view withoutLastEnd(errors.data(), errors.empty() ? 0 : errors.size() - 1);
+  const std::size_t lastEnd = withoutLastEnd.rfind('\n');
+  const std::string lastLine =
+      lastEnd == std::string_view::npos ? errors : errors.substr(lastEnd + 1);
+  const bool published = lastLine == "roster: the lists were published\n" ||
+                         (lastLine.rfind("roster: interrupted by SIG", 0) == 0 &&
+                          EndsWith(lastLine, "; the lists were published\n"));
   if (exitCode != 0 && published) {
     if (screen.find("Finished!") != std::string::npos && !consoleFault)
       Broken("Finished! before the end", exitCode, screen);
