@@ -132,6 +132,12 @@ int main(int argc, char** argv) {
     run.Fault->Signal = SIGTERM;
     write("stop-in-the-sort", run);
 
+    run = RunOf(sample_board::GenerateBoard(40, 10, FuzzToday));
+    run.Parameters = {"/N:01/01/90"};
+    run.Fault = FaultOn(FaultOperation::Rename, "monthly.lst", 1, FaultEffect::Stop, 0);
+    run.Fault->Signal = SIGTERM;
+    write("stop-in-the-publication", run);
+
     run = RunOf(sample);
     run.OptionFile = "/H:Caf\x82 \xc9\xcd\xbb\r\n/W:pages\r\n";
     run.Parameters = {"/N:-400", "/L:3"};

@@ -4,8 +4,10 @@
 // layout is in fuzz_input.h), with lists of an earlier run already there. Besides the sanitizers it
 // checks what every run must keep to: a known exit code, the host files byte for byte as they were,
 // the report of a failure with its number on the screen and on standard error, finished lists
-// after a complete run, the earlier lists byte for byte and no new entry after any other end and
-// after a request for help or the version, and the memory budget given back.
+// after a complete run and after one that ended once its lists were published (a stop during the
+// renames, a screen write that fails after them: standard error says so), the earlier lists byte
+// for byte and no new entry after any other end and after a request for help or the version, and
+// the memory budget given back.
 #include <unistd.h>
 
 #include <algorithm>
@@ -212,7 +214,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (StoppedBySignal(exitCode) && errors.find("roster: interrupted by SIG") == std::string::npos)
     Broken("no line on standard error for the stop", exitCode, screen);
-  if (exitCode != 0 || asksForHelpOrVersion) {
+  // A run that ended after its lists were published says so on the last line of standard error,
+  // with the stop or on a line of its own after the failure's (a warning that quotes a parameter
+  // can hold the same words, but comes first and ends in words of its own).
+  const std::string_view withoutLastEnd(errors.data(), errors.empty() ? 0 : errors.size() - 1);
+  const std::size_t lastEnd = withoutLastEnd.rfind('\n');
+  const std::string lastLine =
+      lastEnd == std::string_view::npos ? errors : errors.substr(lastEnd + 1);
+  const bool published = lastLine == "roster: the lists were published\n" ||
+                         (lastLine.rfind("roster: interrupted by SIG", 0) == 0 &&
+                          EndsWith(lastLine, "; the lists were published\n"));
+  if (exitCode != 0 && published) {
+    if (screen.find("Finished!") != std::string::npos && !consoleFault)
+      Broken("Finished! before the end", exitCode, screen);
+    for (const char* list : {"monthly.lst", "all.lst"}) {
+      std::optional<std::string> text = ReadFile(list);
+      if (!text || !EndsWith(*text, ClosingBlock))
+        Broken("a list said to be published is not finished", exitCode, screen);
+    }
+  }
+  if ((exitCode != 0 && !published) || asksForHelpOrVersion) {
     for (const char* list : lists)
       if (ReadFile(list) != std::string("an earlier ") + list + "\r\n")
         Broken("a run that made no lists changed one", exitCode, screen);

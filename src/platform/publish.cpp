@@ -7,6 +7,13 @@
 // failure part way can exchange them back. Where the file system cannot exchange names, a plain
 // rename is used and cannot be taken back. Either way each final name is, at every moment, the old
 // file or the new one, whole, also after a power loss or SIGKILL.
+//
+// What stands under a temporary name when a run starts was left by a run that ended without its
+// clean-up: a new file it wrote (newer than the final name beside it, or with no final name), or
+// an old file that an exchange pushed aside and that a kill or a failed put-back left there (not
+// newer than the final name, which then holds a newer file). The new ones are removed at once; the
+// old ones only once this run has published, so that a run that fails leaves them for the
+// operator to put back.
 #include "platform/publish.h"
 
 #include <dirent.h>
@@ -25,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/console.h"
 #include "platform/directory_check.h"
 #include "platform/faults.h"
 #include "platform/io_result.h"
@@ -36,6 +44,13 @@ constexpr std::string_view TemporaryPrefix = ".roster-tmp.";
 constexpr std::size_t RandomLength = 6;
 constexpr int CreateAttempts = 100;
 
+// A file under a temporary name, kept until the run has published.
+struct Leftover {
+  std::string Name;
+  dev_t Device = 0;
+  ino_t Inode = 0;
+};
+
 struct Directory {
   int Descriptor = -1;
   std::string Label;  // what reports put before a name: "" for the board directory, else "path/"
@@ -45,7 +60,8 @@ struct Directory {
   // files. Nobody's (-1) when the directory could not be examined.
   uid_t Owner = static_cast<uid_t>(-1);
   gid_t Group = static_cast<gid_t>(-1);
-  bool Cleared = false;  // what a killed run left here has been removed
+  bool Cleared = false;  // what a killed run left here has been removed, or set aside (OldFiles)
+  std::vector<Leftover> OldFiles;  // old files that an earlier run left under temporary names
 };
 
 enum class Placement {
@@ -67,6 +83,7 @@ struct OutputFile {
 
 std::vector<Directory> directories;
 std::vector<OutputFile> outputs;
+PublicationReport report;
 
 bool IsAlphanumeric(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -121,8 +138,16 @@ bool NameLeadsTo(int directory, const std::string& name, dev_t device, ino_t ino
          SameFile(status, device, inode);
 }
 
-// Removes what a killed run left: regular files under this program's temporary names.
-void RemoveLeftovers(const Directory& directory) {
+// True when the first time is later than the second.
+bool Later(const timespec& first, const timespec& second) {
+  return first.tv_sec != second.tv_sec ? first.tv_sec > second.tv_sec
+                                       : first.tv_nsec > second.tv_nsec;
+}
+
+// Removes the new files that a killed run left: regular files under this program's temporary
+// names that are newer than the final name beside them, or have none. One that is not newer is an
+// old file pushed aside by an exchange: it is set aside in the directory's OldFiles instead.
+void RemoveLeftovers(Directory& directory) {
   int listing = ::dup(directory.Descriptor);
   if (listing < 0) return;
   DIR* entries = ::fdopendir(listing);
@@ -140,8 +165,25 @@ void RemoveLeftovers(const Directory& directory) {
     struct stat status {};
     if (::fstatat(directory.Descriptor, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (!S_ISREG(status.st_mode) || IsProtectedFile(status)) continue;
+    // ".roster-tmp." + the final name + "." + the random part
+    const std::string finalName = name.substr(
+        TemporaryPrefix.size(), name.size() - TemporaryPrefix.size() - RandomLength - 1);
+    struct stat beside {};
+    if (::fstatat(directory.Descriptor, finalName.c_str(), &beside, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !Later(status.st_mtim, beside.st_mtim)) {
+      directory.OldFiles.push_back({name, status.st_dev, status.st_ino});
+      continue;
+    }
     ::unlinkat(directory.Descriptor, name.c_str(), 0);
   }
+}
+
+// Removes the old files set aside in the directory that still stand under their names.
+void RemoveOldFilesLeft(Directory& directory) {
+  for (const Leftover& old : directory.OldFiles)
+    if (NameLeadsTo(directory.Descriptor, old.Name, old.Device, old.Inode))
+      ::unlinkat(directory.Descriptor, old.Name.c_str(), 0);
+  directory.OldFiles.clear();
 }
 
 // Takes the directory's lock without waiting. A lock held by another process is a failure; a file
@@ -301,7 +343,8 @@ int PlaceOutput(OutputFile& output, FaultOutcome& fault) {
 }
 
 // Takes one placed file back: the old file under its name again (or no file, where there was
-// none), the new one under its temporary name or gone.
+// none), the new one under its temporary name or gone. A file that cannot be taken back keeps its
+// state (Exchanged, Placed, PlacedForGood), which TakeStock reports.
 void PutBack(OutputFile& output) {
   const int at = DirectoryOf(output).Descriptor;
   const char* temporary = output.TemporaryName.c_str();
@@ -322,8 +365,36 @@ void PutBack(OutputFile& output) {
   }
 }
 
+// What a failed publication left, in the report: a final name that is not as it was is Partly.
+void TakeStock() {
+  report = PublicationReport{};
+  for (const OutputFile& output : outputs) {
+    const Directory& directory = DirectoryOf(output);
+    const std::string shown = ReportedName(directory, output.Name);
+    switch (output.State) {
+      case Placement::Staged:
+      case Placement::TakenBack:
+        report.Kept.push_back(shown);
+        break;
+      case Placement::Exchanged:
+        report.Replaced.push_back(shown);
+        report.OldFiles.push_back({shown, ReportedName(directory, output.TemporaryName)});
+        break;
+      case Placement::PlacedForGood:
+        report.Replaced.push_back(shown);
+        report.OldFiles.push_back({shown, ""});
+        break;
+      case Placement::Placed:
+        report.Made.push_back(shown);
+        break;
+    }
+  }
+  if (!report.Replaced.empty() || !report.Made.empty()) report.Outcome = PublicationOutcome::Partly;
+}
+
 // Removes the temporary files that still hold a new file of this run (a name that now leads to
-// another file is left alone), and forgets the output files. Ignores what fails.
+// another file is left alone), and forgets the output files. A temporary name that holds an old
+// file (a put-back that failed) is left alone. Ignores what fails.
 void RemoveTemporaries() {
   for (OutputFile& output : outputs) {
     if (output.State != Placement::Staged) continue;
@@ -334,10 +405,12 @@ void RemoveTemporaries() {
   outputs.clear();
 }
 
-// Takes back every placed file, the last placed first, then removes the temporary files as
-// RemoveTemporaries does. Ignores what fails: a file that cannot be taken back stays placed.
+// Takes back every placed file, the last placed first, records in the report what could not be
+// taken back, then removes the temporary files as RemoveTemporaries does. Ignores what fails: a
+// file that cannot be taken back stays placed, and its old file under the temporary name.
 void PutEverythingBack() {
   for (auto output = outputs.rbegin(); output != outputs.rend(); ++output) PutBack(*output);
+  TakeStock();
   RemoveTemporaries();
 }
 
@@ -363,10 +436,17 @@ bool PlaceOutputs() {
     const Directory& directory = DirectoryOf(output);
     const std::string shown = ReportedName(directory, output.Name);
     FaultOutcome fault = ConsultFault(FaultOperation::Rename, shown);
+    // Whether a file stands there, for a plain rename, which cannot tell: where none did, the new
+    // file can be taken back by removing it.
+    struct stat before {};
+    const bool replacing =
+        ::fstatat(directory.Descriptor, output.Name.c_str(), &before, AT_SYMLINK_NOFOLLOW) == 0;
     const int error =
         NameLeadsTo(directory.Descriptor, output.TemporaryName, output.Device, output.Inode)
             ? PlaceOutput(output, fault)
             : ENOENT;
+    if (error == 0 && output.State == Placement::PlacedForGood && !replacing)
+      output.State = Placement::Placed;
     if (error != 0) {
       SetIoFailureForErrno(error, IoContext::Write, "replace " + shown);
       return false;
@@ -402,16 +482,20 @@ bool SyncOutputDirectories() {
   return true;
 }
 
-// Removes the old files, which the exchanges left under the temporary names, and forgets the
-// output files: they are published. Ignores what fails; a name that lost a race is left for the
-// next run to clear.
+// Removes the old files, which the exchanges left under the temporary names, and those that an
+// earlier run left (the directories' OldFiles), and forgets the output files: they are published.
+// Ignores what fails; a name that lost a race is left for the next run to clear.
 void RemoveReplacedFiles() {
   for (OutputFile& output : outputs) {
     if (output.State != Placement::Exchanged) continue;
     const int at = DirectoryOf(output).Descriptor;
     ::unlinkat(at, output.TemporaryName.c_str(), 0);
   }
+  for (std::size_t number = 0; number < directories.size(); ++number)
+    if (HoldsOutputs(number)) RemoveOldFilesLeft(directories[number]);
   outputs.clear();
+  report = PublicationReport{};
+  report.Outcome = PublicationOutcome::Published;
 }
 
 }  // namespace
@@ -507,6 +591,11 @@ void PublishOutputFiles() {
     RemoveTemporaries();
     return;
   }
+  // A stop that came before the first rename: nothing is replaced, and the caller acts on it.
+  if (StopPending()) {
+    RemoveTemporaries();
+    return;
+  }
   if (!PlaceOutputs() || !SyncOutputDirectories()) {
     PutEverythingBack();
     return;
@@ -514,11 +603,14 @@ void PublishOutputFiles() {
   RemoveReplacedFiles();
 }
 
+const PublicationReport& WhatWasPublished() { return report; }
+
 void EndPublication() {
   RemoveTemporaries();
   for (Directory& directory : directories)
     if (directory.Descriptor >= 0) ::close(directory.Descriptor);  // the lock goes with it
   directories.clear();
+  report = PublicationReport{};
 }
 
 }  // namespace platform

@@ -11,7 +11,9 @@
 // Failures become the pending I/O result with what failed (io_result.h), like those of files.h.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/files.h"
 
@@ -37,8 +39,11 @@ void LockBoardDirectory();
 int OpenOutputDirectory(std::string_view path);
 
 // Creates the temporary file for the final name in the directory and gives it to file (which then
-// syncs it when it is closed). The first one in a directory removes first the temporary files that
-// a killed run left there. The final name is checked first, as the rename will need it: a
+// syncs it when it is closed). The first one in a directory removes first the new files that a
+// killed run left there under temporary names; a file under a temporary name that is not newer
+// than the final name beside it is an old file that a killed run or a failed put-back pushed aside,
+// and is kept until this run has published (PublishOutputFiles), so that a run that fails does not
+// lose it. The final name is checked first, as the rename will need it: a
 // directory of that name, or a file that the user may not write (read-only, immutable), or any
 // other kind of file but a regular file or a link, fails with 5; so does a directory where no new
 // file can be made. A directory number that is not open fails with 103. On failure file is left as
@@ -56,13 +61,48 @@ void CreateOutputFile(TextFileOut& file, int directory, std::string_view name);
 // can exchange two names, which every local Linux file system can), with the temporary files
 // removed and the result set: a final name that can no longer be replaced as for CreateOutputFile,
 // a failed rename as a write of that name ("replace all.lst"; 161 when the temporary file is no
-// longer the one the run wrote), a failed sync of a directory as a write. Every output file must
-// have been closed. Nothing is done while a result is pending.
+// longer the one the run wrote), a failed sync of a directory as a write. A put-back can fail too
+// (a file system that has just turned read-only): a final name then keeps the new file, and its old
+// file stays under the temporary name, where nothing removes it (WhatWasPublished names both).
+// A stop that is pending (StopPending, console.h) once the final names are checked is left
+// pending, and nothing is renamed: the temporary files are removed and no result is set, so that
+// the caller's ActOnStop ends the run with every final name as it was. A stop that comes during
+// the renames is not acted on here: they all go ahead. Once every file is published, the old files
+// that an earlier run left under temporary names (see CreateOutputFile) are removed. Every output
+// file must have been closed. Nothing is done while a result is pending.
 void PublishOutputFiles();
 
-// Removes the temporary files of the run that were not published, closes the directories and
-// releases the locks. Called at the end of every run, good or not; acts also while a result is
-// pending, and ignores what fails.
+// What the publication of the run did to the final names.
+enum class PublicationOutcome {
+  NothingReplaced,  // every final name is as it was: nothing was renamed, or all was put back
+  Published,        // every output file is published
+  Partly            // a failure part way, and some final names could not be put back
+};
+
+// An old file that a replacement pushed aside and that could not be put back under its name.
+struct OldFileLeft {
+  std::string Name;           // the final name it had, as reports show it ("pages/all.html")
+  std::string TemporaryName;  // where it is now, as reports show it; empty when it is gone (a
+                              // file system that cannot exchange two names replaced it for good)
+};
+
+struct PublicationReport {
+  PublicationOutcome Outcome = PublicationOutcome::NothingReplaced;
+  // With Partly, each final name of the run, as reports show it, in the order of creation:
+  std::vector<std::string> Replaced;  // holds the new file; the old one could not be put back
+  std::vector<std::string> Made;      // holds the new file where no file stood, and it stays
+  std::vector<std::string> Kept;      // as it was before the run
+  std::vector<OldFileLeft> OldFiles;  // the old file of each name in Replaced
+};
+
+// Returns what PublishOutputFiles did in this run: NothingReplaced before it has renamed anything
+// (and when it put everything back), Published once all is published, Partly with the names when
+// some could not be put back. Forgotten by EndPublication. Cannot fail.
+const PublicationReport& WhatWasPublished();
+
+// Removes the temporary files of the run that were not published, closes the directories,
+// releases the locks and forgets what WhatWasPublished tells. Called at the end of every run, good
+// or not; acts also while a result is pending, and ignores what fails.
 void EndPublication();
 
 // True when a directory entry's name is one that this program gives its temporary files:

@@ -1,12 +1,15 @@
 // The run, step by step: the board directory's check, options, date bounds, the parameters on the
 // screen, the board directory's lock, the board's files, the banner, the lists with their heading
-// blocks (and with /W: their pages), the sort that fills them, the closing blocks, the time, and at
-// the very end of a good run the publication of the lists and pages.
+// blocks (and with /W: their pages), the sort that fills them, the closing blocks, the
+// publication of the lists and pages, and once they are published, "Finished!" and the time. A
+// run that ends otherwise says on standard error what became of the lists.
 #include "run/driver.h"
 
 #include <cstdint>
 #include <new>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "board/date_key.h"
 #include "lists/list_pages.h"
@@ -163,9 +166,18 @@ void ShowFinish(const std::string& startTime) {
   platform::CheckIo(DriverSegment, 0x0075);
 }
 
-// The end of a good run: every list and page replaces its old self at once.
+// The end of a good run: every list and page replaces its old self at once. A stop that came
+// before the first rename ends the run with nothing replaced; one that came during the renames
+// ends it once they are all made (and the lists published); one that came while a failed
+// publication was put back ends it after the failure is told, without its report.
 void PublishLists() {
   platform::PublishOutputFiles();
+  if (platform::StopPending() && platform::IoResultPending()) {
+    platform::TakeIoResult();
+    const std::string what = platform::DescribeFailure(platform::LastFailureDetail());
+    if (!what.empty()) platform::ReportOnStandardError(what);
+  }
+  platform::ActOnStop();
   platform::CheckIo(DriverSegment, 0x0076);
 }
 
@@ -232,8 +244,88 @@ void Run() {
   CloseLists();
   ClosePages();
   CloseHostFiles();
-  ShowFinish(startTime);
   PublishLists();
+  ShowFinish(startTime);
+}
+
+// "a", "a and b", "a, b and c".
+std::string NamesInText(const std::vector<std::string>& names) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
+    text += names[i];
+  }
+  return text;
+}
+
+// One part of the account of a partial publication: "since.lst was replaced and could not be put
+// back", "monthly.lst and all.lst were left as they were"; "" for no names.
+std::string NamesWith(const std::vector<std::string>& names, std::string_view one,
+                      std::string_view several) {
+  if (names.empty()) return "";
+  return NamesInText(names) + " " + std::string(names.size() == 1 ? one : several);
+}
+
+// What became of the lists: left as they were, published, or which were replaced and which kept.
+std::string WhatBecameOfTheLists(const platform::PublicationReport& report) {
+  switch (report.Outcome) {
+    case platform::PublicationOutcome::NothingReplaced:
+      return "the lists were left as they were";
+    case platform::PublicationOutcome::Published:
+      return "the lists were published";
+    case platform::PublicationOutcome::Partly:
+      break;
+  }
+  std::string text;
+  for (const std::string& part :
+       {NamesWith(report.Replaced, "was replaced and could not be put back",
+                  "were replaced and could not be put back"),
+        NamesWith(report.Made, "was made and could not be removed",
+                  "were made and could not be removed"),
+        NamesWith(report.Kept, "was left as it was", "were left as they were")}) {
+    if (part.empty()) continue;
+    if (!text.empty()) text += "; ";
+    text += part;
+  }
+  return text;
+}
+
+// A path as a shell and mv take it: as it is when it holds only plain characters, else in single
+// quotes; after "./" when it would look like an option.
+std::string ForTheShell(const std::string& path) {
+  const std::string named = path.empty() || path[0] == '-' ? "./" + path : path;
+  const bool plain = named.find_first_not_of(
+                         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                         "0123456789._-+,:@%/=") == std::string::npos;
+  if (plain) return named;
+  std::string quoted = "'";
+  for (char c : named) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// The lines on standard error at the end of a run that did not complete, after its own line:
+// what became of the lists (with the stop, when a stop ended it; else only when some list is not
+// as it was), and where each old list is that could not be put back, with how to put it back.
+void ReportWhatBecameOfTheLists(int signal) {
+  const platform::PublicationReport& report = platform::WhatWasPublished();
+  if (signal != 0) {
+    platform::ReportOnStandardError(std::string("interrupted by ") + platform::SignalName(signal) +
+                                    "; " + WhatBecameOfTheLists(report));
+  } else if (report.Outcome != platform::PublicationOutcome::NothingReplaced) {
+    platform::ReportOnStandardError(WhatBecameOfTheLists(report));
+  }
+  for (const platform::OldFileLeft& old : report.OldFiles) {
+    if (old.TemporaryName.empty()) {
+      platform::ReportOnStandardError("the old " + old.Name +
+                                      " is gone: its file system cannot exchange two names, so "
+                                      "the rename replaced it for good");
+      continue;
+    }
+    platform::ReportOnStandardError("the old " + old.Name + " is " + old.TemporaryName +
+                                    "; to put it back, run in the board directory: mv " +
+                                    ForTheShell(old.TemporaryName) + " " + ForTheShell(old.Name) +
+                                    "; the next run that publishes there removes it");
+  }
 }
 
 // Any allocation that fails ends the run with the report of failure 203.
@@ -261,10 +353,7 @@ int RunRoster(const std::vector<std::string>& parameters) {
     }
   } catch (const platform::RunEnded& ended) {
     exitCode = ended.ExitCode;
-    if (ended.Signal != 0)
-      platform::ReportOnStandardError(std::string("interrupted by ") +
-                                      platform::SignalName(ended.Signal) +
-                                      "; the lists were left as they were");
+    ReportWhatBecameOfTheLists(ended.Signal);
   }
   // A run that ended inside the sort leaves the engine's memory taken and its work file; a run
   // that ended before its lists were published leaves their temporary files. All of it goes.
