@@ -53,7 +53,8 @@ endforeach()
 # A README for the installed tree: the repository's README speaks of the repository.
 install(FILES packaging/installed-README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME README.md)
 install(FILES examples/sample-board.txt examples/roster.service examples/roster.timer
-              examples/roster.crontab
+              examples/roster@.service examples/roster@.timer examples/roster-pages.conf
+              examples/roster.crontab examples/roster.cron.d
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
 # The copyright file in Debian's machine-readable format, made from LICENSE so that the licence
