@@ -40,7 +40,8 @@ void ParseCommandLine(ListOptions& options);
 // Applies every line of ROSTER.CFG (found in the current directory under any letter case; none
 // is no error), each cut to OptionCapacity characters, with ParseOption. A file that cannot be
 // opened or read ends the run with its report; so does a line whose cut would cut a /W: value
-// (failure 003).
+// (failure 003). A pending stop is acted on (ActOnStop) before each line is used and at the end
+// of the file: a line read while the stop came is not used.
 void ReadOptionFile(ListOptions& options);
 // Shows the usage text, then ends the run with exit code 1; a failed screen write ends it with
 // its report instead.
