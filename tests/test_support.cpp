@@ -366,7 +366,7 @@ TerminalRun::TerminalRun(const BoardDirectory& board, const std::vector<std::str
 }
 
 TerminalRun::~TerminalRun() {
-  if (process_ > 0) {
+  if (process_ > 0 && !ended_) {
     ::kill(process_, SIGKILL);
     ::waitpid(process_, nullptr, 0);
   }
@@ -397,11 +397,21 @@ void TerminalRun::TypeCtrlC() {
   if (master_ < 0 || ::write(master_, &ctrlC, 1) != 1) ADD_FAILURE() << "could not type Ctrl-C";
 }
 
+bool TerminalRun::EndsUnread(std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (process_ > 0 && !ended_ && std::chrono::steady_clock::now() < until) {
+    ended_ = ::waitpid(process_, &status_, WNOHANG) == process_;
+    if (!ended_) ::usleep(10000);
+  }
+  return ended_;
+}
+
 TerminalResult TerminalRun::Finish() {
   TerminalResult result;
   if (process_ <= 0) return result;
   std::string received;
-  bool ended = false;
+  bool ended = ended_;
+  result.Status = status_;
   while (std::chrono::steady_clock::now() < deadline_) {
     pollfd ready{master_, POLLIN, 0};
     if (::poll(&ready, 1, 50) > 0 && (ready.revents & POLLIN) != 0) {

@@ -195,6 +195,9 @@ class TerminalRun {
   void Signal(int signal);
   // Types Ctrl-C at the terminal (SIGINT for the run unless the terminal is raw without ISIG).
   void TypeCtrlC();
+  // Waits for the run's end, at most that long, without reading the terminal; true when it ended.
+  // Finish then reads what the terminal holds.
+  bool EndsUnread(std::chrono::milliseconds limit);
   // Reads the terminal until the run has ended and nothing more comes, then the result; kills
   // the run at the time limit.
   TerminalResult Finish();
@@ -202,7 +205,9 @@ class TerminalRun {
  private:
   pid_t process_ = -1;
   int master_ = -1;
-  int terminal_ = -1;  // the slave side, held open so that nothing written is lost at the end
+  int terminal_ = -1;   // the slave side, held open so that nothing written is lost at the end
+  bool ended_ = false;  // the run has ended and its status is in status_
+  int status_ = -1;
   std::size_t fillerLeft_ = 0;
   std::string errorsPath_;
   std::chrono::steady_clock::time_point deadline_;

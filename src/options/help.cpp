@@ -83,6 +83,9 @@ void AnswerHelpOrVersion() {
       platform::WriteStandardOutput(std::string("roster ") + RosterVersion + "\n");
     }
     platform::CheckIo(OptionsSegment, 0x0030);
+    // A stop that came while the answer was written (to a pipe that no one reads, say, which then
+    // gets the rest given up) ends the run as a stop does.
+    platform::ActOnStop();
     platform::ExitRun(AnsweredExitCode);
   }
 }

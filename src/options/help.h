@@ -14,7 +14,8 @@ bool AsksForHelpOrVersion(std::string_view parameter);
 
 // When a command-line parameter asks for the help text or the version (the first such parameter
 // decides), writes it on standard output and ends the run with exit code 0; else does nothing.
-// Reads nothing but the command line. A failed write ends the run with its report.
+// Reads nothing but the command line. A failed write ends the run with its report; a stop that
+// came while the text was written ends it as the stop does (ActOnStop).
 void AnswerHelpOrVersion();
 
 }  // namespace roster

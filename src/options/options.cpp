@@ -211,12 +211,17 @@ void ReadOptionFile(ListOptions& options) {
   platform::CheckIo(OptionsSegment, 0x0020);
   // Each line counts with its first OptionCapacity characters only; more are read to tell a
   // page directory that the cut would change.
+  // A stop is acted on at every line, before the line is used: a file that is slow to give its
+  // lines or has none to end them (the reading itself stops at a pending stop) cannot keep a
+  // stopped run going.
   for (int lineNumber = 1;; ++lineNumber) {
     bool atEnd = platform::TextFileAtEnd(file);
     platform::CheckIo(OptionsSegment, 0x0021);
+    platform::ActOnStop();
     if (atEnd) break;
     std::string line = platform::ReadTextLine(file, ParameterCapacity);
     platform::CheckIo(OptionsSegment, 0x0022);
+    platform::ActOnStop();
     // A byte-order mark, as Windows editors write one, is never part of an option.
     if (lineNumber == 1 && line.rfind(ByteOrderMark, 0) == 0) line.erase(0, ByteOrderMark.size());
     const std::string where = *name + " line " + std::to_string(lineNumber);

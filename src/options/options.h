@@ -50,7 +50,9 @@ void ParseCommandLine(ListOptions& options);
 // or # and holds no option, is a comment and says nothing; any other line without an option, a
 // comment line whose options take effect, and a line that the cut shortens get a warning on
 // standard error. A file that cannot be opened or read ends the run with its report; so does a
-// line whose cut would cut a /W: value (failure 003).
+// line whose cut would cut a /W: value (failure 003). A pending stop is acted on (ActOnStop)
+// before each line is used and at the end of the file: a line read while the stop came is not
+// used.
 void ReadOptionFile(ListOptions& options);
 // Shows the usage text, then ends the run with exit code 1; a failed screen write ends it with
 // its report instead.

@@ -4,10 +4,13 @@
 #include "platform/console.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -28,9 +31,19 @@ std::string capture;
 std::string errorCapture;
 // The signal of the pending stop (SIGINT for the keyboard break), or 0. The first one stands.
 volatile std::sig_atomic_t stopSignal = 0;
+// Set by every stop and kept once the stop has been acted on, until the console starts again:
+// from then on, output that has to wait for room is given up (WaitForRoom).
+volatile std::sig_atomic_t stopCame = 0;
+// The monotonic clock's reading, in nanoseconds, when a write first found no room after a stop
+// had come, or -1: the output waits at most StopGrace from then on, in all.
+long long graceStart = -1;
+
+constexpr long long StopGrace = 100'000'000;  // nanoseconds
+constexpr int WaitSlice = 100;                // milliseconds
 
 void OnStopSignal(int signal) {
   if (stopSignal == 0) stopSignal = signal;
+  stopCame = 1;
 }
 
 constexpr int StopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
@@ -45,36 +58,64 @@ void ActOnQuietStop() {
   ExitRunOnSignal(128 + signal, signal);
 }
 
-// Waits until the descriptor can take bytes again (one that was set not to wait), acting on a
-// quiet stop meanwhile.
-void WaitUntilWritable(int descriptor) {
-  pollfd ready{descriptor, POLLOUT, 0};
-  while (::poll(&ready, 1, 100) == 0 || (ready.revents & POLLOUT) == 0) {
-    if (QuietStopPending()) ActOnQuietStop();
-    if ((ready.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return;
+// The milliseconds left of the grace that output gets after a stop (0 once it is over); the grace
+// starts at the first call.
+int StopGraceLeft() {
+  const long long now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
+  if (graceStart < 0) graceStart = now;
+  const long long left = graceStart + StopGrace - now;
+  return left <= 0 ? 0 : static_cast<int>((left + 999'999) / 1'000'000);
+}
+
+// Returns true once the descriptor can take a piece of PIPE_BUF bytes, or has a condition that
+// the write will report (a closed reader, a bad descriptor); without a stop it waits as long as
+// that takes. A descriptor with room is written whatever is pending. One without room is waited
+// for: a quiet stop is then acted on at once when actOnStops (throws RunEnded), and after any
+// stop, the break included and also one already acted on, the wait ends StopGrace after the first
+// wait that saw it: then false, and the output is given up.
+bool WaitForRoom(int descriptor, bool actOnStops) {
+  int timeout = 0;  // first a look only
+  for (;;) {
+    pollfd ready{descriptor, POLLOUT, 0};
+    const int answer = ::poll(&ready, 1, timeout);
+    if (answer > 0 || (answer < 0 && errno != EINTR)) return true;
+    // No room yet. The wait goes in slices, so that a stop that comes just before the poll, and
+    // does not interrupt it, is still seen within one slice.
+    timeout = WaitSlice;
+    if (stopCame != 0) {
+      if (actOnStops && QuietStopPending()) ActOnQuietStop();
+      timeout = StopGraceLeft();
+      if (timeout == 0) return false;
+    }
   }
 }
 
-// Writes all the bytes to the descriptor; returns 0, or the errno that stopped it (ENOSPC for a
-// write that took nothing).
+// Writes the bytes to the descriptor in pieces of at most PIPE_BUF, each once WaitForRoom says
+// the descriptor can take it (a pipe then takes the whole piece at once). Returns 0 when all were
+// written, and also when the rest was given up after a stop; else the errno that stopped it
+// (ENOSPC for a write that took nothing). A quiet stop that interrupts a write to standard output
+// (actOnStops) ends the run at once: the interrupted write is not made again.
 int WriteAllTo(int descriptor, std::string_view bytes, FaultOutcome& fault, bool actOnStops) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t put = SystemAnswer(
-        fault, [&] { return ::write(descriptor, bytes.data() + done, bytes.size() - done); });
+    if (!WaitForRoom(descriptor, actOnStops)) return 0;
+    const std::size_t piece = std::min<std::size_t>(PIPE_BUF, bytes.size() - done);
+    ssize_t put =
+        SystemAnswer(fault, [&] { return ::write(descriptor, bytes.data() + done, piece); });
     if (put < 0) {
       if (errno == EINTR) {
         if (actOnStops && QuietStopPending()) ActOnQuietStop();
         continue;
       }
-      if (errno == EAGAIN || errno == EWOULDBLOCK) {
-        WaitUntilWritable(descriptor);
-        continue;
-      }
+      if (errno == EAGAIN || errno == EWOULDBLOCK) continue;  // one set not to wait: WaitForRoom
       return errno;
     }
     if (put == 0) return ENOSPC;
     done += static_cast<std::size_t>(put);
+    // A piece cut short was interrupted (or the descriptor had less room than it said).
+    if (static_cast<std::size_t>(put) < piece && actOnStops && QuietStopPending()) ActOnQuietStop();
   }
   return 0;
 }
@@ -113,6 +154,8 @@ void Start(ConsoleMode chosen, bool toCapture) {
   capture.clear();
   errorCapture.clear();
   stopSignal = 0;
+  stopCame = 0;
+  graceStart = -1;
 }
 
 }  // namespace
@@ -142,8 +185,11 @@ void WriteConsoleBytes(std::string_view bytes) {
 void StartConsole() {
   HoldClosedStandardDescriptors();
   Start(ModeOfStandardOutput(), false);
+  // No SA_RESTART: a stop interrupts a write or read that waits (EINTR or a short count), so
+  // that the run gets back to act on it.
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
+  action.sa_flags = 0;
   sigemptyset(&action.sa_mask);
   for (int signal : StopSignals) sigaction(signal, &action, nullptr);
   // A closed pipe on standard output is a failed screen write, not a silent death; a file that

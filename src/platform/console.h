@@ -10,7 +10,10 @@
 // takes nothing or a full disk, 103 for a closed standard output, 160 for EIO or a closed pipe)
 // and the run goes on; screen writes go ahead also while a result is pending. A stop other than the
 // keyboard break that arrives while a write waits on a full terminal ends the run there (RunEnded,
-// process.h).
+// process.h). Once any stop has come, also one already acted on, output to standard output or
+// standard error that has to wait for room (a pipe that no one reads, a terminal stopped with
+// Ctrl-S) waits 100 ms at most, counted from the first such wait, and is then given up, so that a
+// stopped run always gets to its end. Without a stop, output waits as long as it must.
 #pragma once
 
 #include <string>
@@ -21,7 +24,8 @@ namespace platform {
 enum class ConsoleMode { Terminal, PlainLines };
 
 // Chooses the mode (a terminal only when standard output is one and TERM names a terminal that
-// is not "dumb"), forgets held text and a pending stop, catches the stopping signals, ignores
+// is not "dumb"), forgets held text and a pending stop, catches the stopping signals (without
+// SA_RESTART, so that a write or read that waits returns when one comes), ignores
 // SIGPIPE and SIGXFSZ (so that they fail a write instead), and makes a closed standard descriptor
 // stay closed in effect: it is held by /dev/null (standard output read-only, so that its writes
 // still fail), and no file the run opens can take its number. Cannot fail: what the system
@@ -36,7 +40,8 @@ const std::string& StandardErrorCapture();
 
 // Writes "roster: " and the text as one line on standard error. Standard output plays no part, so
 // the line gets through also when standard output is closed, full or a pipe that no one reads. A
-// failure to write it is ignored and sets no result: there is nowhere left to say so.
+// failure to write it is ignored and sets no result: there is nowhere left to say so. Never acts on
+// a stop; after one it is given up when standard error has no room for 100 ms (see above).
 void ReportOnStandardError(std::string_view text);
 
 // Writes out held text, then the text to standard output as it stands, with no screen work around

@@ -35,7 +35,8 @@ extern const ConsoleModeOperations PlainLineMode;
 // write, or one that takes nothing, becomes the pending I/O result ("write to standard output":
 // 101 for a write that takes nothing, else the table's number for writes). A stop other than the
 // keyboard break that interrupts a write to standard output, or comes while it waits, ends the
-// run (throws RunEnded).
+// run (throws RunEnded); after a break the bytes are given up once standard output has had no room
+// for 100 ms (console.h).
 void WriteConsoleBytes(std::string_view bytes);
 
 }  // namespace platform

@@ -20,6 +20,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/console.h"
 #include "platform/faults.h"
 #include "platform/io_result.h"
 
@@ -480,6 +481,9 @@ bool HaveByte(TextFileIn& file) {
   assert(file.Position <= file.Buffer.size());
   if (file.Position < file.Buffer.size()) return true;
   if (file.SourceEnded || IoResultPending()) return false;
+  // While a stop is pending nothing more is read: a file that is slow to give its bytes, or has
+  // no end, cannot keep a stopped run from its end.
+  if (StopPending()) return false;
   FaultOutcome fault = ConsultFault(FaultOperation::Read, file.Name);
   file.Buffer.resize(TextBufferSize);
   file.Position = 0;
@@ -487,7 +491,11 @@ bool HaveByte(TextFileIn& file) {
   do {
     got = SystemAnswer(
         fault, [&] { return ::read(file.Descriptor, file.Buffer.data(), file.Buffer.size()); });
-  } while (got < 0 && errno == EINTR);
+  } while (got < 0 && errno == EINTR && !StopPending());
+  if (got < 0 && errno == EINTR) {  // a stop came while the read waited
+    file.Buffer.clear();
+    return false;
+  }
   if (got < 0) {
     FailForErrno(errno, IoContext::Read, "read", file.Name);
     file.Buffer.clear();

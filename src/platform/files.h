@@ -114,7 +114,10 @@ void FlushTextFile(TextFileOut& file);
 void CloseTextFile(TextFileOut& file);
 
 // A text file read line by line. A line ends at CR LF, at CR alone or at LF alone; Ctrl-Z (26)
-// ends the file; a last line without a line end is still read.
+// ends the file; a last line without a line end is still read. While a stop is pending
+// (StopPending, console.h) nothing more is read from the descriptor, and a read that waits when
+// the stop comes is given up: the bytes already read are still taken, then the file looks ended,
+// with no result set, so that the caller gets to act on the stop.
 struct TextFileIn {
   int Descriptor = -1;
   std::string Name;

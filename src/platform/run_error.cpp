@@ -34,6 +34,9 @@ void RunError(int failure, std::uint16_t segment, std::uint16_t offset) {
   } else {
     ReportOnStandardError(what + " (" + std::string(reportText) + ")");
   }
+  // A stop that came while the report was written (its line on standard error may have waited on
+  // a pipe that no one reads, and been given up) ends the run as the stop ends it.
+  ActOnStop();
   ExitRun(failure);
 }
 

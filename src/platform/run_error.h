@@ -15,7 +15,8 @@ void CheckIo(std::uint16_t segment, std::uint16_t offset);
 // as exit code (throws RunEnded). Nothing is flushed or closed; what the run had made is removed at
 // its end, so the lists stay as they were. The screen line is written as WriteScreenLine writes:
 // a pending stop is acted on first and ends the run its own way, and a failed write is left as the
-// pending result.
+// pending result. A stop that comes while the report is written (standard error that no one reads,
+// say) is acted on after it: the run then ends with the stop's exit code, not the failure's.
 [[noreturn]] void RunError(int failure, std::uint16_t segment, std::uint16_t offset);
 
 }  // namespace platform
