@@ -88,6 +88,9 @@ struct Confinement {
   // Run as this user and group (root only); 0: as the tests. The binary is opened before the
   // user changes, so that user needs no way through the directories of the build tree.
   unsigned User = 0;
+  // The program that starts the binary, found on PATH, and its arguments (strace and its options,
+  // say): it is given the binary's path and the parameters after them. Empty: the binary itself.
+  std::vector<std::string> StartedBy{};
 };
 
 // Runs build/roster in the directory with standard input from /dev/null, standard output to a
