@@ -106,13 +106,15 @@ TEST(PublicationTest, ListNamesAreReplacedAsNamesAndNothingIsWrittenThroughThem)
     std::function<void(const BoardDirectory&)> Setup;
     int ExitCode;
   } cases[] = {
+      // A second name of a file that the run reads is refused: replacing it would take that file
+      // away where the board's name is a link to it (board_file_guard_test.cpp).
       {"all.lst a hard link to fileinfo.dat",
-       [](const BoardDirectory& b) { HardLink(b.PathOf("fileinfo.dat"), b.PathOf("all.lst")); }, 0},
+       [](const BoardDirectory& b) { HardLink(b.PathOf("fileinfo.dat"), b.PathOf("all.lst")); }, 5},
       {"monthly.lst a hard link to configwc.bbs",
        [](const BoardDirectory& b) { HardLink(b.PathOf("configwc.bbs"), b.PathOf("monthly.lst")); },
-       0},
+       5},
       {"all.lst a hard link to ROSTER.CFG",
-       [](const BoardDirectory& b) { HardLink(b.PathOf("ROSTER.CFG"), b.PathOf("all.lst")); }, 0},
+       [](const BoardDirectory& b) { HardLink(b.PathOf("ROSTER.CFG"), b.PathOf("all.lst")); }, 5},
       {"all.lst a symbolic link to fileinfo.dat",
        [](const BoardDirectory& b) { Symlink("fileinfo.dat", b.PathOf("all.lst")); }, 0},
       {"since.lst a symbolic link to a file outside the board",
@@ -152,7 +154,6 @@ TEST(PublicationTest, ListNamesAreReplacedAsNamesAndNothingIsWrittenThroughThem)
       continue;
     }
     // Every other file is as it was, and each list is a new regular file with the right bytes.
-    // A host file that a list was a second name of keeps its own name and bytes.
     EXPECT_TRUE(WithoutLists(TakeSnapshot(board)) == WithoutLists(before))
         << "a file other than a list changed";
     for (const char* list : Lists) ExpectPublishedList(board, list, expected.Of(list));

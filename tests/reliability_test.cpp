@@ -467,11 +467,8 @@ TEST(ReliabilityTest, AHostileWorkFileIsRemovedByItsNameAndNeverFollowed) {
        [](const BoardDirectory& board) { Symlink("/dev/zero", board.PathOf("SOWRK.$$$")); }},
       {"a link to /dev/full",
        [](const BoardDirectory& board) { Symlink("/dev/full", board.PathOf("SOWRK.$$$")); }},
-      {"a hard link to configwc.bbs",
-       [](const BoardDirectory& board) {
-         ASSERT_EQ(::link(board.PathOf("configwc.bbs").c_str(), board.PathOf("SOWRK.$$$").c_str()),
-                   0);
-       }},
+      // A second name of configwc.bbs is refused before the sort starts
+      // (board_file_guard_test.cpp).
   };
   BoardDirectory reference;
   WriteGeneratedBoard(reference, SpillRecords);

@@ -148,12 +148,17 @@ pid_t StartBinary(const BoardDirectory& board, const std::vector<std::string>& p
       ::_exit(124);
   }
   ::alarm(confinement.TimeLimit);
-  std::vector<std::string> arguments = parameters;
-  std::string binary = ROSTER_BINARY;
-  std::vector<char*> argv = {binary.data()};
+  std::vector<std::string> arguments = confinement.StartedBy;
+  arguments.push_back(ROSTER_BINARY);
+  arguments.insert(arguments.end(), parameters.begin(), parameters.end());
+  std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
-  ::fexecve(program, argv.data(), environ);
+  if (confinement.StartedBy.empty()) {
+    ::fexecve(program, argv.data(), environ);
+  } else {
+    ::execvp(argv[0], argv.data());
+  }
   ::_exit(122);
 }
 

@@ -91,6 +91,9 @@ struct Confinement {
   // With User: the run's group (0: the number of User) and one supplementary group (0: none).
   unsigned Group = 0;
   unsigned SupplementaryGroup = 0;
+  // The program that starts the binary, found on PATH, and its arguments (strace and its options,
+  // say): it is given the binary's path and the parameters after them. Empty: the binary itself.
+  std::vector<std::string> StartedBy{};
 };
 
 // Runs build/roster in the directory with standard input from /dev/null, standard output to a

@@ -17,6 +17,7 @@
 #include <cassert>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -32,8 +33,9 @@ std::set<int>& OpenDescriptors() {
   return descriptors;
 }
 
-// The device and inode of every file opened for reading (the board's files and the option file):
-// no file that the run writes, renames or removes is ever one of them.
+// The device and inode of every file opened for reading (the board's files and the option file),
+// each with the name it was opened by: no file that the run writes, renames or removes is ever one
+// of them, and a report that refuses one names it.
 struct FileIdentity {
   dev_t Device;
   ino_t Inode;
@@ -42,8 +44,8 @@ struct FileIdentity {
   }
 };
 
-std::set<FileIdentity>& ProtectedFiles() {
-  static std::set<FileIdentity> files;
+std::map<FileIdentity, std::string>& ProtectedFiles() {
+  static std::map<FileIdentity, std::string> files;
   return files;
 }
 
@@ -125,7 +127,8 @@ int OpenForReading(const std::string& name, FaultOutcome fault) {
     SetIoFailure(FailureAccessDenied, Action("open", name), 0, "it is not a regular file");
     return -1;
   }
-  ProtectedFiles().insert(FileIdentity{status.st_dev, status.st_ino});
+  // A second name of a file already open keeps the first name (the one a report will give).
+  ProtectedFiles().emplace(FileIdentity{status.st_dev, status.st_ino}, name);
   ClearNonBlocking(descriptor);
   return descriptor;
 }
@@ -241,6 +244,21 @@ constexpr char CtrlZ = 26;
 
 bool IsProtectedFile(const struct stat& status) {
   return ProtectedFiles().count(FileIdentity{status.st_dev, status.st_ino}) > 0;
+}
+
+bool RefuseProtectedFile(const struct stat& status, std::string_view action) {
+  const auto found = ProtectedFiles().find(FileIdentity{status.st_dev, status.st_ino});
+  if (found == ProtectedFiles().end()) return false;
+  SetIoFailure(FailureAccessDenied, action, 0,
+               "it is " + found->second + ", a file that this run only reads");
+  return true;
+}
+
+void RefuseProtectedName(std::string_view name, std::string_view action) {
+  if (IoResultPending()) return;
+  const std::string entry(name);
+  struct stat status {};
+  if (::lstat(entry.c_str(), &status) == 0) RefuseProtectedFile(status, action);
 }
 
 std::optional<std::string> FindNameAnyCase(std::string_view name) {

@@ -186,17 +186,26 @@ void RemoveOldFilesLeft(Directory& directory) {
   directory.OldFiles.clear();
 }
 
-// Takes the directory's lock without waiting. A lock held by another process is a failure; a file
-// system that has no such locks (ENOLCK, EINVAL) leaves the run without one.
+// Takes the directory's lock without waiting. Returns false with the result set when the run may
+// not go on: a lock held by another process is access denied (5), and any other failure gets the
+// table's number for an open (160 for EIO). A file system that has no such locks (ENOLCK, EINVAL)
+// leaves the run without one, with a warning on standard error; an interrupted try is made again.
 bool TakeLock(const Directory& directory, std::string_view what) {
+  const std::string action = "lock " + std::string(what);
   while (::flock(directory.Descriptor, LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EINTR) continue;
-    if (errno == EWOULDBLOCK) {
-      SetIoFailure(FailureAccessDenied, "lock " + std::string(what), 0,
-                   "another run of roster is working in it");
+    const int error = errno;
+    if (error == EINTR) continue;
+    if (error == EWOULDBLOCK) {
+      SetIoFailure(FailureAccessDenied, action, 0, "another run of roster is working in it");
       return false;
     }
-    return true;
+    if (error == ENOLCK || error == EINVAL) {
+      ReportOnStandardError("warning: cannot " + action + ": " + std::strerror(error) +
+                            "; running without the lock");
+      return true;
+    }
+    SetIoFailureForErrno(error, IoContext::Open, action);
+    return false;
   }
   return true;
 }
@@ -258,6 +267,9 @@ bool CheckReplaceable(const Directory& directory, std::string_view name, Predece
     SetIoFailure(FailureAccessDenied, action, 0, "it is not a regular file");
     return false;
   }
+  // A second name of a file that the run reads, or the file that a link of the board's name leads
+  // to: replacing the name would take that file away.
+  if (RefuseProtectedFile(status, action)) return false;
   // A list that the user may not write is not replaced behind the user's back.
   if (::faccessat(directory.Descriptor, entry.c_str(), W_OK, AT_EACCESS) != 0) {
     const int error = errno;
@@ -276,6 +288,15 @@ bool CheckReplaceable(const Directory& directory, std::string_view name, Predece
   old.Owner = status.st_uid;
   old.Group = status.st_gid;
   return true;
+}
+
+// The failure number of a temporary file that could not be made. The table's for an open, except
+// for the answers that mean no file can be made in this directory at all, which are access denied
+// (5): ENOENT where the directory is there but holds only what its file system provides (/proc),
+// EPERM, EOPNOTSUPP.
+int CreateFailure(int error) {
+  if (error == ENOENT || error == EPERM || error == EOPNOTSUPP) return FailureAccessDenied;
+  return FailureForErrno(error, IoContext::Open);
 }
 
 mode_t DefaultMode() {
@@ -573,7 +594,8 @@ void CreateOutputFile(TextFileOut& file, int directoryNumber, std::string_view n
     if (descriptor < 0 && errno != EEXIST) break;
   }
   if (descriptor < 0) {
-    SetIoFailureForErrno(errno, IoContext::Open, "create " + shown);
+    const int error = errno;
+    SetIoFailure(CreateFailure(error), "create " + shown, error);
     return;
   }
   struct stat status {};

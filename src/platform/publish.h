@@ -25,8 +25,11 @@ constexpr int BoardDirectoryNumber = 0;
 // Ends any publication before it (EndPublication, also while a result is pending); then, unless a
 // result is pending, opens the board directory and takes its lock, held until EndPublication (the
 // kernel drops it when the process ends, however it ends, so it is never stale). A second run
-// while one holds it fails with 5 at once; on a file system that has no such locks the run goes on
-// without one. A board directory that cannot be opened sets the table's failure for an open.
+// while one holds it fails with 5 at once; on a file system that has no such locks (ENOLCK,
+// EINVAL) the run goes on without one, after a warning on standard error ("roster: warning: cannot
+// lock the board directory: No locks available; running without the lock"). A board directory
+// that cannot be opened, or a lock that fails in any other way, sets the table's failure for an
+// open (160 for EIO).
 void LockBoardDirectory();
 
 // Opens another directory to publish into, named relative to the board directory (empty: the
@@ -34,8 +37,10 @@ void LockBoardDirectory();
 // it already has when it is a directory opened before). Returns -1 with the result set: 3 when it
 // does not exist or is not a directory (a path through a file, as a missing directory, is path not
 // found), 5 when it cannot be read, when others may write to it (directory_check.h: "use the page
-// directory www") or when another run holds its lock. Returns -1 and sets nothing while
-// a result is pending or before LockBoardDirectory has opened the board directory.
+// directory www") or when another run holds its lock, and for a lock that fails otherwise as
+// LockBoardDirectory says (which also gives the warning of a file system without locks). Returns
+// -1 and sets nothing while a result is pending or before LockBoardDirectory has opened the board
+// directory.
 int OpenOutputDirectory(std::string_view path);
 
 // Creates the temporary file for the final name in the directory and gives it to file (which then
@@ -45,21 +50,26 @@ int OpenOutputDirectory(std::string_view path);
 // and is kept until this run has published (PublishOutputFiles), so that a run that fails does not
 // lose it. The final name is checked first, as the rename will need it: a
 // directory of that name, or a file that the user may not write (read-only, immutable), or any
-// other kind of file but a regular file or a link, fails with 5; so does a directory where no new
-// file can be made. A directory number that is not open fails with 103. On failure file is left as
-// it was; while a result is pending nothing is done. A file that the user may not write and that
-// belongs to another user is named in the reason ("Permission denied; all.lst belongs to root").
-// The file takes over the permission bits (at most 0777: never setuid, setgid or sticky), owner and
-// group of the regular file it replaces when that file belongs to the run's user or to the
-// directory's owner; the owner and the group each only where the process may set it. Otherwise it
-// is made as a new file: 0666 less the umask and, in a run as root, the directory's owner and
-// group.
+// other kind of file but a regular file or a link, fails with 5, and so does a protected file
+// (files.h) under the name, such as a second name of fileinfo.dat or the file that a link named
+// fileinfo.dat leads to ("cannot replace all.lst: it is fileinfo.dat, a file that this run only
+// reads"); a link of that name is replaced whatever it leads to. A directory where no new file can
+// be made fails with 5 too, also one that holds only what its file system provides (/proc, whose
+// create answers ENOENT); a read-only file system keeps 150, a full disk 101, too many open files
+// 4. A directory number that is not open fails with 103. On failure file is left as it was; while
+// a result is pending nothing is done. A file that the user may not write and that belongs to
+// another user is named in the reason ("Permission denied; all.lst belongs to root"). The file
+// takes over the permission bits (at most 0777: never setuid, setgid or sticky), owner and group
+// of the regular file it replaces when that file belongs to the run's user or to the directory's
+// owner; the owner and the group each only where the process may set it. Otherwise it is made as
+// a new file: 0666 less the umask and, in a run as root, the directory's owner and group.
 void CreateOutputFile(TextFileOut& file, int directory, std::string_view name);
 
 // Publishes every output file of the run, in the order they were created: all of them, or, when
 // a check, rename or sync fails, none (what was already replaced is put back where the file system
 // can exchange two names, which every local Linux file system can), with the temporary files
-// removed and the result set: a final name that can no longer be replaced as for CreateOutputFile,
+// removed and the result set: a final name that can no longer be replaced as for CreateOutputFile
+// (the same checks again before the first rename, a protected file under the name among them),
 // a failed rename as a write of that name ("replace all.lst"; 161 when the temporary file is no
 // longer the one the run wrote), a failed sync of a directory as a write. A put-back can fail too
 // (a file system that has just turned read-only): a final name then keeps the new file, and its old

@@ -1,8 +1,9 @@
 // The run, step by step: the board directory's check, options, date bounds, the parameters on the
-// screen, the board directory's lock, the board's files, the banner, the lists with their heading
-// blocks (and with /W: their pages), the sort that fills them, the closing blocks, the
-// publication of the lists and pages, and once they are published, "Finished!" and the time. A
-// run that ends otherwise says on standard error what became of the lists.
+// screen, the board directory's lock, the board's files, the check of the sort's work file's
+// name, the banner, the lists with their heading blocks (and with /W: their pages), the sort that
+// fills them, the closing blocks, the publication of the lists and pages, and once they are
+// published, "Finished!" and the time. A run that ends otherwise says on standard error what
+// became of the lists.
 #include "run/driver.h"
 
 #include <cstdint>
@@ -93,6 +94,16 @@ void OpenHostFiles() {
   platform::CheckIo(DriverSegment, 0x0023);
   platform::ReadRecord(BoardConfigFile, &Board);
   platform::CheckIo(DriverSegment, 0x0024);
+}
+
+// When the sort spills, it removes whatever stands under its work file's name before it makes the
+// file: that name must be neither a second name of a file that the run reads nor the file that a
+// link under a board file's name leads to. A link under the work file's name does no harm: it is
+// removed, never followed.
+void CheckWorkFileName() {
+  platform::RefuseProtectedName(sortengine::WorkFileName,
+                                std::string("use the work file ") + sortengine::WorkFileName);
+  platform::CheckIo(DriverSegment, 0x0025);
 }
 
 void ShowBanner() {
@@ -234,6 +245,7 @@ void Run() {
   ShowParameters();
   LockBoardDirectory();
   OpenHostFiles();
+  CheckWorkFileName();
   ShowBanner();
   RecordNumber = 0;
   CreateLists();
