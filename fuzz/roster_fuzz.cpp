@@ -99,9 +99,19 @@ void ConfinePageDirectory(std::string& text) {
       text[at - 1] = 'Q';
 }
 
+// A parameter that would move the run into another directory (-C DIR, --directory=DIR) is made
+// one that means nothing, so that every run stays in the board directory made for it.
+void ConfineWorkingDirectory(std::string& parameter) {
+  if (parameter == "-C") parameter = "-Q";
+  if (parameter.rfind("--directory=", 0) == 0) parameter[2] = 'Q';
+}
+
 // The same for every parameter and every line of the option file (a line ends at CR or LF).
 void ConfinePageDirectories(fuzzinput::FuzzRun& run) {
-  for (std::string& parameter : run.Parameters) ConfinePageDirectory(parameter);
+  for (std::string& parameter : run.Parameters) {
+    ConfinePageDirectory(parameter);
+    ConfineWorkingDirectory(parameter);
+  }
   if (!run.OptionFile) return;
   std::string confined;
   std::size_t start = 0;

@@ -253,12 +253,14 @@ TEST(BoardFileGuardTest, ALockThatFailsGoesOnWithAWarningOnlyWhereThereAreNoLock
        "roster: warning: cannot lock the board directory: No locks available; running without "
        "the lock\n"},
       {"flock:error=EINVAL:when=2", 0, "",
-       "roster: warning: cannot lock pages: Invalid argument; running without the lock\n"},
+       "roster: warning: cannot lock the page directory pages (/W:): Invalid argument; running "
+       "without the lock\n"},
       {"flock:error=EINTR:when=1", 0, "", ""},  // tried again, and taken
       {"flock:error=EIO:when=1", 160, "0001:0018",
        ErrorReportLine("cannot lock the board directory: Input/output error", 160, "0001:0018")},
       {"flock:error=EIO:when=2", 160, "0004:0010",
-       ErrorReportLine("cannot lock pages: Input/output error", 160, "0004:0010")},
+       ErrorReportLine("cannot lock the page directory pages (/W:): Input/output error", 160,
+                       "0004:0010")},
   };
   const std::vector<std::string> parameters = {"/N:01/01/85", "/W:pages"};
   // LeakSanitizer cannot work under ptrace: a sanitizer build's run under strace checks no leaks

@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "lists/run_state.h"
 #include "platform/clock.h"
 #include "test_support.h"
@@ -171,6 +173,70 @@ TEST(DriverTest, FailuresOfTheHostFilesAndLists) {
     // The list made before it was never published, and its temporary file is gone.
     EXPECT_EQ(testing_support::DirectoryEntries(board.Path()),
               (std::vector<std::string>{"all.lst", "configwc.bbs", "fileinfo.dat"}));
+  }
+}
+
+// The board directory's real path, as the reports name it.
+std::string RealPath(const BoardDirectory& directory) {
+  return std::filesystem::canonical(directory.Path()).string();
+}
+
+// -C DIR and --directory=DIR at the start of the command line: the run works in DIR, as if it had
+// been started there; a DIR that cannot be entered ends the run with its failure and a line that
+// names it. Reports about the board's files name the board directory by its full path.
+TEST(DriverTest, MinusCWorksInTheBoardDirectoryNamedAndSaysWhereAFileIsMissing) {
+  BoardDirectory reference;
+  testing_support::WriteSampleBoard(reference);
+  ASSERT_EQ(RunBinary(reference, {"/L:3", "/N:-7"}).ExitCode, 0);
+  const std::string lists[] = {"since.lst", "monthly.lst", "all.lst"};
+
+  // The runs start in a directory that holds the board in board/ and an empty empty/.
+  BoardDirectory board;
+  std::filesystem::create_directory(board.PathOf("board"));
+  std::filesystem::create_directory(board.PathOf("empty"));
+  std::filesystem::copy(reference.PathOf("fileinfo.dat"), board.PathOf("board/fileinfo.dat"));
+  std::filesystem::copy(reference.PathOf("configwc.bbs"), board.PathOf("board/configwc.bbs"));
+  for (const std::vector<std::string>& parameters :
+       {std::vector<std::string>{"-C", RealPath(board) + "/board", "/L:3", "/N:-7"},
+        std::vector<std::string>{"--directory=board", "/L:3", "/N:-7"},
+        std::vector<std::string>{"-C", ".", "-C", "board", "/L:3", "/N:-7"}}) {
+    SCOPED_TRACE(parameters[0] + " " + parameters[1]);
+    const RunResult run = RunBinary(board, parameters);
+    EXPECT_EQ(run.ExitCode, 0) << run.Errors;
+    EXPECT_EQ(run.Errors, "");  // the directory parameters are no options that went unused
+    for (const std::string& list : lists)
+      EXPECT_EQ(board.Read("board/" + list), reference.Read(list)) << list;
+    EXPECT_FALSE(board.Exists("all.lst"));
+  }
+
+  struct Failing {
+    std::vector<std::string> parameters;
+    int failure;
+    std::string location, what;
+  } failing[] = {
+      {{"-C", "nowhere"},
+       3,
+       "0001:0004",
+       "cannot change to the directory nowhere of -C: No such file or directory"},
+      {{"-C", "board/fileinfo.dat"},
+       3,
+       "0001:0004",
+       "cannot change to the directory board/fileinfo.dat of -C: Not a directory"},
+      {{"-C"}, 3, "0001:0004", "cannot change to the directory of -C: no directory follows -C"},
+      {{"-C", "empty"},
+       2,
+       "0001:0020",
+       "cannot open fileinfo.dat in " + RealPath(board) + "/empty: No such file or directory"},
+      {{"-C", "board", "/W:www"},
+       3,
+       "0004:0010",
+       "cannot open the page directory www (/W:): No such file or directory"},
+  };
+  for (const Failing& f : failing) {
+    SCOPED_TRACE(f.what);
+    const RunResult run = RunBinary(board, f.parameters);
+    EXPECT_EQ(run.ExitCode, f.failure);
+    EXPECT_EQ(run.Errors, testing_support::ErrorReportLine(f.what, f.failure, f.location));
   }
 }
 

@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -402,8 +403,10 @@ TEST(StopTest, AFifoAsTheOptionFileIsRefusedAtOnce) {
     if (writer >= 0) ::close(writer);
     EXPECT_EQ(run.ExitCode, 5);
     EXPECT_EQ(run.Screen, ReportLine(5, "0002:0020"));
-    EXPECT_EQ(run.Errors,
-              ErrorReportLine("cannot open ROSTER.CFG: it is not a regular file", 5, "0002:0020"));
+    EXPECT_EQ(run.Errors, ErrorReportLine("cannot open ROSTER.CFG in " +
+                                              std::filesystem::canonical(board.Path()).string() +
+                                              ": it is not a regular file",
+                                          5, "0002:0020"));
     EXPECT_TRUE(TakeSnapshot(board) == before) << "the directory changed";
   }
 }

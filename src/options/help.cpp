@@ -17,8 +17,9 @@ constexpr std::uint16_t OptionsSegment = 0x0002;
 constexpr int AnsweredExitCode = 0;
 
 constexpr std::string_view Help =
-    "Usage: roster [option ...]\n"
-    "Writes the file lists of the bulletin board in the current directory.\n"
+    "Usage: roster [-C DIR] [option ...]\n"
+    "Writes the file lists of the bulletin board in the current directory, or with\n"
+    "-C DIR (or --directory=DIR) at the start of the command line in DIR.\n"
     "\n"
     "Options come from ROSTER.CFG (one per line), then from the command line, which\n"
     "wins. A prefix counts anywhere in a parameter, in either letter case; its value\n"

@@ -193,9 +193,32 @@ bool ParseOption(std::string_view parameter, ListOptions& options, std::string_v
   return found;
 }
 
+WorkingDirectories LeadingWorkingDirectories() {
+  constexpr std::string_view LongForm = "--directory=";
+  WorkingDirectories directories;
+  const int count = platform::ParamCount();
+  for (int i = 1; i <= count; ++i) {
+    const std::string parameter = platform::ParamStr(i);
+    if (parameter == "-C") {
+      if (i == count) {
+        directories.MissingPath = true;
+        directories.Parameters = count;
+        break;
+      }
+      directories.Paths.push_back(platform::ParamStr(++i));
+    } else if (parameter.rfind(LongForm, 0) == 0) {
+      directories.Paths.push_back(parameter.substr(LongForm.size()));
+    } else {
+      break;
+    }
+    directories.Parameters = i;
+  }
+  return directories;
+}
+
 void ParseCommandLine(ListOptions& options) {
   int count = platform::ParamCount();
-  for (int i = 1; i <= count; ++i) {
+  for (int i = LeadingWorkingDirectories().Parameters + 1; i <= count; ++i) {
     const std::string& parameter = platform::ParamStr(i);
     const std::string where = "parameter " + std::to_string(i);
     if (!ParseOption(parameter, options, where))

@@ -3,7 +3,9 @@
 // command line).
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "text/short_string.h"
 
@@ -41,8 +43,20 @@ struct ListOptions {
 bool ParseOption(std::string_view parameter, ListOptions& options, std::string_view where);
 // The same, for a parameter of no named place.
 bool ParseOption(std::string_view parameter, ListOptions& options);
-// Applies every command-line parameter in order with ParseOption; a parameter that holds no
-// option gets a warning that it is ignored.
+// The directories that the leading -C DIR and --directory=DIR parameters of the command line
+// name, in their order (each relative to the one before, as make and git take them), and how
+// many parameters they take up. MissingPath: the last -C has no parameter after it.
+struct WorkingDirectories {
+  std::vector<std::string> Paths;
+  int Parameters = 0;
+  bool MissingPath = false;
+};
+// Returns the leading directory parameters of the command line; none when the first parameter is
+// neither -C nor --directory=DIR. Cannot fail.
+WorkingDirectories LeadingWorkingDirectories();
+
+// Applies every command-line parameter after the leading directory parameters in order with
+// ParseOption; a parameter that holds no option gets a warning that it is ignored.
 void ParseCommandLine(ListOptions& options);
 // Applies every line of ROSTER.CFG (found in the current directory under any letter case; none
 // is no error), each cut to OptionCapacity characters, with ParseOption; a UTF-8 byte-order mark

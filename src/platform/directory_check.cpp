@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/io_result.h"
+#include "platform/working_directory.h"
 
 namespace platform {
 namespace {
@@ -63,15 +64,6 @@ std::string ModeText(mode_t mode) {
   char digits[8];
   std::snprintf(digits, sizeof digits, "%04o", static_cast<unsigned>(mode & 07777));
   return digits;
-}
-
-// The current directory's absolute path, "." when it cannot be had (a directory that was
-// removed, or a path too long).
-std::string CurrentDirectoryPath() {
-  std::string buffer(4096, '\0');
-  if (::getcwd(buffer.data(), buffer.size()) == nullptr) return ".";
-  buffer.resize(buffer.find('\0'));
-  return buffer;
 }
 
 }  // namespace
@@ -134,7 +126,7 @@ void CheckBoardDirectory() {
   if (descriptor < 0) return;
   struct stat status {};
   if (::fstat(descriptor, &status) == 0 && (status.st_mode & S_IWOTH) != 0)
-    CheckDirectoryNotOthersWritable(descriptor, "the board directory", CurrentDirectoryPath());
+    CheckDirectoryNotOthersWritable(descriptor, "the board directory", WorkingDirectoryPath());
   ::close(descriptor);
 }
 

@@ -24,6 +24,7 @@
 #include "platform/console.h"
 #include "platform/faults.h"
 #include "platform/io_result.h"
+#include "platform/working_directory.h"
 
 namespace platform {
 namespace {
@@ -49,10 +50,22 @@ std::map<FileIdentity, std::string>& ProtectedFiles() {
   return files;
 }
 
+bool SameIgnoringCase(std::string_view a, std::string_view b);
+
+// True for the names of the board's own files, in any letter case.
+bool IsBoardFileName(std::string_view name) {
+  return SameIgnoringCase(name, "fileinfo.dat") || SameIgnoringCase(name, "configwc.bbs") ||
+         SameIgnoringCase(name, "ROSTER.CFG");
+}
+
+// What a report says failed, as in "open all.lst"; a board file is named with the board
+// directory's full path ("open fileinfo.dat in /srv/bbs"), as the run may have been started
+// elsewhere.
 std::string Action(std::string_view verb, std::string_view name) {
   std::string action(verb);
   action.push_back(' ');
   action.append(name);
+  if (IsBoardFileName(name)) action += " in " + WorkingDirectoryPath();
   return action;
 }
 

@@ -546,7 +546,9 @@ int OpenOutputDirectory(std::string_view path) {
   const std::string shown(path);
   Directory opened;
   opened.Label = shown + "/";
-  if (!OpenDirectory(opened, shown, shown)) return -1;
+  // Reports name it as what it is: "cannot open the page directory www (/W:): ...".
+  const std::string what = "the page directory " + shown + " (/W:)";
+  if (!OpenDirectory(opened, shown, what)) return -1;
   if (!CheckDirectoryNotOthersWritable(opened.Descriptor, "the page directory", shown)) {
     ::close(opened.Descriptor);
     return -1;
@@ -559,7 +561,7 @@ int OpenOutputDirectory(std::string_view path) {
     }
   }
   directories.push_back(opened);
-  if (!TakeLock(opened, shown)) return -1;
+  if (!TakeLock(opened, what)) return -1;
   return static_cast<int>(directories.size() - 1);
 }
 

@@ -2,7 +2,6 @@
 // directory kept by descriptor for a run made in-process.
 #include "platform/working_directory.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,15 +27,13 @@ std::string WorkingDirectoryPath() {
   return buffer;
 }
 
-WorkingDirectoryKept::WorkingDirectoryKept()
-    : descriptor_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+WorkingDirectoryKept::WorkingDirectoryKept() : path_(WorkingDirectoryPath()) {}
 
 WorkingDirectoryKept::~WorkingDirectoryKept() {
-  if (descriptor_ < 0) return;
-  if (::fchdir(descriptor_) != 0) {
+  if (WorkingDirectoryPath() == path_) return;
+  if (::chdir(path_.c_str()) != 0) {
     // Nothing is left to do: the directory went while the run was elsewhere.
   }
-  ::close(descriptor_);
 }
 
 }  // namespace platform

@@ -17,8 +17,9 @@ void ChangeWorkingDirectory(std::string_view path);
 // is too long). Sets no result.
 std::string WorkingDirectoryPath();
 
-// The current directory when the object is made, made current again when it goes; ignores what
-// fails. For runs made in-process, which may move with -C.
+// The current directory when the object is made, by its path, made current again when it goes;
+// ignores what fails. For runs made in-process, which may move with -C. Holds no descriptor, so
+// that a run's descriptors are numbered as in a process of its own.
 class WorkingDirectoryKept {
  public:
   WorkingDirectoryKept();
@@ -27,7 +28,7 @@ class WorkingDirectoryKept {
   WorkingDirectoryKept& operator=(const WorkingDirectoryKept&) = delete;
 
  private:
-  int descriptor_ = -1;
+  std::string path_;
 };
 
 }  // namespace platform

@@ -26,6 +26,7 @@
 #include "platform/process.h"
 #include "platform/publish.h"
 #include "platform/run_error.h"
+#include "platform/working_directory.h"
 #include "run/elapsed_time.h"
 #include "sort/sort_engine.h"
 
@@ -228,11 +229,27 @@ const char* SortFailureReason(std::int16_t result) {
   platform::ExitRun(SortFailedExitCode);
 }
 
+// -C DIR and --directory=DIR, at the start of the command line: the run works in DIR. A DIR that
+// cannot be entered ends the run with its failure.
+void MoveToBoardDirectory() {
+  const WorkingDirectories directories = LeadingWorkingDirectories();
+  for (const std::string& path : directories.Paths) {
+    platform::ChangeWorkingDirectory(path);
+    platform::CheckIo(DriverSegment, 0x0004);
+  }
+  if (directories.MissingPath) {
+    platform::SetIoFailure(platform::FailurePathNotFound, "change to the directory of -C", 0,
+                           "no directory follows -C");
+    platform::CheckIo(DriverSegment, 0x0004);
+  }
+}
+
 void Run() {
   // A request for help or the version is answered before anything is read: no ROSTER.CFG, no
   // lock, no file. Then, before ROSTER.CFG, the board directory must be one that only its owner
   // (and group) may write.
   AnswerHelpOrVersion();
+  MoveToBoardDirectory();
   CheckBoardDirectory();
   std::string startTime = TimeOfDay();
   Options = ListOptions{};
@@ -352,6 +369,8 @@ void ReportWhatBecameOfTheLists(int signal) {
 }  // namespace
 
 int RunRoster(const std::vector<std::string>& parameters) {
+  // A run that moved with -C comes back, so that a process can make many runs.
+  const platform::WorkingDirectoryKept startingDirectory;
   platform::EndPublication();
   platform::AbandonOpenFiles();
   ResetRunState();
