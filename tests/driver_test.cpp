@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 
 #include "lists/run_state.h"
@@ -238,6 +239,62 @@ TEST(DriverTest, MinusCWorksInTheBoardDirectoryNamedAndSaysWhereAFileIsMissing) 
     EXPECT_EQ(run.ExitCode, f.failure);
     EXPECT_EQ(run.Errors, testing_support::ErrorReportLine(f.what, f.failure, f.location));
   }
+}
+
+// The entries of a list: its lines that hold an upload date.
+int EntriesOf(const std::string& list) {
+  int entries = 0;
+  for (std::size_t at = 0; (at = list.find("  U/L on ", at)) != std::string::npos; ++at) ++entries;
+  return entries;
+}
+
+// --check shows what a run would do and changes nothing, takes no lock (it goes ahead while a run
+// holds the board directory), and ends as a run would: 0, 1 with warnings, or the failure.
+TEST(DriverTest, CheckShowsWhatARunWouldDoAndChangesNothing) {
+  BoardDirectory board;
+  testing_support::WriteGeneratedBoard(board, 30000);
+  board.Write("ROSTER.CFG", "/H:The Board\r\n");
+  std::filesystem::create_directory(board.PathOf("www"));
+  ASSERT_EQ(RunBinary(board, {"/N:-400", "/W:www"}).ExitCode, 0);
+  const int entries[] = {EntriesOf(board.Read("since.lst")), EntriesOf(board.Read("monthly.lst")),
+                         EntriesOf(board.Read("all.lst"))};
+  testing_support::BackgroundRun holder(board, {"/L:3"});
+  ASSERT_TRUE(holder.ReadUntil("# of Records: 30000"));  // it holds the lock now
+  holder.Kill(SIGSTOP);
+  const testing_support::DirectorySnapshot before = testing_support::TakeSnapshot(board);
+
+  const RunResult check = RunBinary(board, {"--check", "/N:-400", "/W:www"});
+  EXPECT_EQ(check.ExitCode, 0) << check.Screen << check.Errors;
+  EXPECT_EQ(check.Errors, "");
+  for (const std::string& shown :
+       {std::string("Heading: The Board\n"), std::string("Option file: ROSTER.CFG\n"),
+        std::string("Page directory: www (/W:)\n"),
+        std::string("Board files: fileinfo.dat with 30000 records, configwc.bbs\n"),
+        "since.lst: " + std::to_string(entries[0]) + " entries\n",
+        "monthly.lst: " + std::to_string(entries[1]) + " entries\n",
+        "all.lst: " + std::to_string(entries[2]) + " entries\n",
+        std::string("Would write: since.lst monthly.lst all.lst www/since.html www/monthly.html "
+                    "www/all.html\n"),
+        std::string("A run would go ahead.\n")})
+    EXPECT_NE(check.Screen.find(shown), std::string::npos) << shown << " not in:\n" << check.Screen;
+
+  const RunResult warned = RunBinary(board, {"--check", "/L3"});
+  EXPECT_EQ(warned.ExitCode, 1);
+  EXPECT_NE(warned.Errors.find("\"/L3\" holds no option"), std::string::npos) << warned.Errors;
+  EXPECT_NE(warned.Screen.find("A run would go ahead, with 1 warning on standard error.\n"),
+            std::string::npos);
+  EXPECT_TRUE(testing_support::TakeSnapshot(board) == before) << "the checks changed something";
+  holder.Kill(SIGCONT);
+  EXPECT_EQ(holder.Finish().ExitCode, 0);
+
+  BoardDirectory empty;
+  const RunResult missing = RunBinary(empty, {"--check"});
+  EXPECT_EQ(missing.ExitCode, 2);
+  EXPECT_EQ(missing.Errors,
+            testing_support::ErrorReportLine(
+                "cannot open fileinfo.dat in " + RealPath(empty) + ": No such file or directory", 2,
+                "0001:0020"));
+  EXPECT_TRUE(std::filesystem::is_empty(empty.Path()));
 }
 
 TEST(DriverTest, ReadOnlyHostFilesInAnyLetterCaseAreListedAndNeverChanged) {

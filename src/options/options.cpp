@@ -193,6 +193,14 @@ bool ParseOption(std::string_view parameter, ListOptions& options, std::string_v
   return found;
 }
 
+bool AsksForCheck(std::string_view parameter) { return parameter == "--check"; }
+
+bool CheckRequested() {
+  for (int i = 1; i <= platform::ParamCount(); ++i)
+    if (AsksForCheck(platform::ParamStr(i))) return true;
+  return false;
+}
+
 WorkingDirectories LeadingWorkingDirectories() {
   constexpr std::string_view LongForm = "--directory=";
   WorkingDirectories directories;
@@ -220,6 +228,7 @@ void ParseCommandLine(ListOptions& options) {
   int count = platform::ParamCount();
   for (int i = LeadingWorkingDirectories().Parameters + 1; i <= count; ++i) {
     const std::string& parameter = platform::ParamStr(i);
+    if (AsksForCheck(parameter)) continue;
     const std::string where = "parameter " + std::to_string(i);
     if (!ParseOption(parameter, options, where))
       Warn(options, where, Quoted(parameter) + " holds no option; it is ignored");

@@ -51,12 +51,18 @@ struct WorkingDirectories {
   int Parameters = 0;
   bool MissingPath = false;
 };
+// Returns true when the parameter asks for a check of the set-up instead of a run: exactly
+// --check, as a whole command-line parameter.
+bool AsksForCheck(std::string_view parameter);
+// Returns true when a command-line parameter asks for a check.
+bool CheckRequested();
+
 // Returns the leading directory parameters of the command line; none when the first parameter is
 // neither -C nor --directory=DIR. Cannot fail.
 WorkingDirectories LeadingWorkingDirectories();
 
 // Applies every command-line parameter after the leading directory parameters in order with
-// ParseOption; a parameter that holds no option gets a warning that it is ignored.
+// ParseOption, but --check; a parameter that holds no option gets a warning that it is ignored.
 void ParseCommandLine(ListOptions& options);
 // Applies every line of ROSTER.CFG (found in the current directory under any letter case; none
 // is no error), each cut to OptionCapacity characters, with ParseOption; a UTF-8 byte-order mark

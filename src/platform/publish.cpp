@@ -565,6 +565,15 @@ int OpenOutputDirectory(std::string_view path) {
   return static_cast<int>(directories.size() - 1);
 }
 
+void CheckOutputDirectory(std::string_view path) {
+  if (IoResultPending() || path.empty()) return;
+  const std::string shown(path);
+  Directory opened;
+  if (!OpenDirectory(opened, shown, "the page directory " + shown + " (/W:)")) return;
+  CheckDirectoryNotOthersWritable(opened.Descriptor, "the page directory", shown);
+  ::close(opened.Descriptor);
+}
+
 void CreateOutputFile(TextFileOut& file, int directoryNumber, std::string_view name) {
   if (IoResultPending()) return;
   if (directoryNumber < 0 || directoryNumber >= static_cast<int>(directories.size())) {

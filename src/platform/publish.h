@@ -43,6 +43,11 @@ void LockBoardDirectory();
 // directory.
 int OpenOutputDirectory(std::string_view path);
 
+// For a check of the set-up: whether OpenOutputDirectory would take the directory, with the same
+// failures (3 missing or not a directory, 5 unreadable or writable by others), without taking its
+// lock; nothing is kept open. Does nothing for an empty path or while a result is pending.
+void CheckOutputDirectory(std::string_view path);
+
 // Creates the temporary file for the final name in the directory and gives it to file (which then
 // syncs it when it is closed). The first one in a directory removes first the new files that a
 // killed run left there under temporary names; a file under a temporary name that is not newer

@@ -8,12 +8,15 @@
 
 #include <cstdint>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "board/date_key.h"
 #include "lists/list_pages.h"
+#include "lists/list_rule.h"
+#include "lists/list_set.h"
 #include "lists/list_writer.h"
 #include "lists/run_state.h"
 #include "options/help.h"
@@ -244,6 +247,70 @@ void MoveToBoardDirectory() {
   }
 }
 
+// --check: what a run would do, shown on standard output, without a lock, a list, a page or the
+// work file. Ends with 0, with 1 when the options gave warnings, or as a run would fail.
+[[noreturn]] void RunCheck() {
+  auto say = [](const std::string& line) {
+    platform::WriteStandardOutput(line + "\n");
+    platform::CheckIo(DriverSegment, 0x0009);
+  };
+  say("roster --check in " + platform::WorkingDirectoryPath() + ": nothing is written");
+  say("Number of Lines: " + Options.NumberOfLines.Text());
+  say("NoList Areas: " + Options.NoListAreas.Text());
+  say("Heading: " + Options.Heading.Text());
+  say("Phone Message: " + Options.PhoneMessage.Text());
+  say("New Since: " + Options.NewSince.Text());
+  const std::optional<std::string> optionFile = platform::FindNameAnyCase("ROSTER.CFG");
+  say("Option file: " + optionFile.value_or("none"));
+  const std::string pageDirectory = Options.PageDirectory.Text();
+  if (Options.WritePages) {
+    platform::CheckOutputDirectory(pageDirectory);
+    platform::CheckIo(DriverSegment, 0x0007);
+  }
+  say("Page directory: " + (!Options.WritePages     ? std::string("none (no /W:)")
+                            : pageDirectory.empty() ? std::string("the board directory (/W:)")
+                                                    : pageDirectory + " (/W:)"));
+  platform::OpenRecordFile(FileInfoFile, "fileinfo.dat", FileInfoRecordSize);
+  platform::CheckIo(DriverSegment, 0x0020);
+  const std::int32_t records = platform::RecordFileSize(FileInfoFile);
+  platform::CheckIo(DriverSegment, 0x0021);
+  platform::OpenRecordFile(BoardConfigFile, "configwc.bbs", BoardConfigSize);
+  platform::CheckIo(DriverSegment, 0x0023);
+  platform::ReadRecord(BoardConfigFile, &Board);
+  platform::CheckIo(DriverSegment, 0x0024);
+  CheckWorkFileName();
+  say("Board files: fileinfo.dat with " + text::IntText(records) + " records, configwc.bbs");
+  // Each list's entries, by the rule the lists are written by.
+  const ListRule rule = ListRuleOfRun();
+  std::int32_t entries[ListCount + 1] = {};
+  FileInfoRecord record;
+  for (std::int32_t i = 0; i < records; ++i) {
+    platform::ActOnStop();
+    platform::ReadRecord(FileInfoFile, &record);
+    platform::CheckIo(DriverSegment, 0x0026);
+    const unsigned lists = ListsTaking(record, rule);
+    for (int list = FirstList; list <= ListCount; ++list)
+      if (lists & ListBit(list)) ++entries[list];
+  }
+  CloseHostFiles();
+  std::string written;
+  for (int list = FirstList; list <= ListCount; ++list) {
+    say(std::string(ListFileNames[list]) + ": " + text::IntText(entries[list]) + " entries");
+    written += std::string(written.empty() ? "" : " ") + ListFileNames[list];
+  }
+  if (Options.WritePages)
+    for (int list = FirstList; list <= ListCount; ++list)
+      written += " " + (pageDirectory.empty() ? "" : pageDirectory + "/") + PageFileNames[list];
+  say("Would write: " + written);
+  if (Options.Warnings == 0) {
+    say("A run would go ahead.");
+    platform::ExitRun(0);
+  }
+  say("A run would go ahead, with " + std::to_string(Options.Warnings) +
+      (Options.Warnings == 1 ? " warning" : " warnings") + " on standard error.");
+  platform::ExitRun(1);
+}
+
 void Run() {
   // A request for help or the version is answered before anything is read: no ROSTER.CFG, no
   // lock, no file. Then, before ROSTER.CFG, the board directory must be one that only its owner
@@ -259,6 +326,7 @@ void Run() {
   ParseCommandLine(Options);
   ChooseLists();
   SetMonthlyBound();
+  if (CheckRequested()) RunCheck();
   ShowParameters();
   LockBoardDirectory();
   OpenHostFiles();
