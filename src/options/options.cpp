@@ -30,14 +30,20 @@ bool NamesOption(std::string_view text, char capital) {
   return Occurs(std::string_view(prefix, 3), text) || Occurs(std::string_view(small, 3), text);
 }
 
-// The options by the letter of their prefix, with what each sets as the screen names it.
+// The options by the letter of their prefix, with what each sets as the screen names it and the
+// field that holds it.
 struct OptionName {
   char Letter;
   const char* Sets;
+  ShortString<OptionCapacity> ListOptions::*Field;
 };
 constexpr OptionName OptionNames[] = {
-    {'X', "NoList Areas"},    {'P', "Phone Message"}, {'H', "Heading"},
-    {'L', "Number of Lines"}, {'N', "New Since"},     {'W', "the page directory"},
+    {'X', "NoList Areas", &ListOptions::NoListAreas},
+    {'P', "Phone Message", &ListOptions::PhoneMessage},
+    {'H', "Heading", &ListOptions::Heading},
+    {'L', "Number of Lines", &ListOptions::NumberOfLines},
+    {'N', "New Since", &ListOptions::NewSince},
+    {'W', "the page directory", &ListOptions::PageDirectory},
 };
 
 // Options whose value is the text from the fourth character, which the option's capacity cuts.
@@ -70,26 +76,7 @@ std::string WhatItSets(std::string_view text, const ListOptions& options) {
     if (!sets.empty()) sets += ", ";
     sets += option.Sets;
     sets += ' ';
-    switch (option.Letter) {
-      case 'X':
-        sets += Quoted(options.NoListAreas.View());
-        break;
-      case 'P':
-        sets += Quoted(options.PhoneMessage.View());
-        break;
-      case 'H':
-        sets += Quoted(options.Heading.View());
-        break;
-      case 'L':
-        sets += Quoted(options.NumberOfLines.View());
-        break;
-      case 'N':
-        sets += Quoted(options.NewSince.View());
-        break;
-      default:
-        sets += Quoted(options.PageDirectory.View());
-        break;
-    }
+    sets += Quoted((options.*option.Field).View());
   }
   return sets;
 }
