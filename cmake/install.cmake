@@ -97,9 +97,12 @@ set(CPACK_PACKAGE_DESCRIPTION
     "roster reads a bulletin board's file database (fileinfo.dat) and configuration\n\
 (configwc.bbs), sorts the file records by area and name, and writes plain-text\n\
 lists for callers to download: files new since a given date, files new this\n\
-month, and all files. It is meant to run every night in the board's\n\
-directory, from cron or a systemd timer; the examples show both. The package\n\
-also holds roster-board, which writes sample boards for trying roster out.")
+month, and all files, each also as an HTML page for the board's web site\n\
+(/W:). It is meant to run every night in the board's directory, from cron or\n\
+a locked-down systemd timer (one per board with the roster@ template); the\n\
+examples show both. roster --check shows what a run would do without\n\
+writing anything. The package also holds roster-board, which writes sample\n\
+boards for trying roster out.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_PACKAGE_NAME roster)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
