@@ -229,6 +229,7 @@ const char* SortFailureReason(std::int16_t result) {
   platform::CheckIo(DriverSegment, 0x0083);
   platform::FinishConsole();
   platform::ReportOnStandardError("sort failed: " + reason + "; the lists were left as they were");
+  platform::ActOnStop();  // a stop that came meanwhile (its output given up, say) is the end
   platform::ExitRun(SortFailedExitCode);
 }
 
