@@ -183,7 +183,7 @@ bool ParseOption(std::string_view parameter, ListOptions& options, std::string_v
 bool AsksForCheck(std::string_view parameter) { return parameter == "--check"; }
 
 bool CheckRequested() {
-  for (int i = 1; i <= platform::ParamCount(); ++i)
+  for (int i = LeadingWorkingDirectories().Parameters + 1; i <= platform::ParamCount(); ++i)
     if (AsksForCheck(platform::ParamStr(i))) return true;
   return false;
 }

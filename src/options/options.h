@@ -54,7 +54,8 @@ struct WorkingDirectories {
 // Returns true when the parameter asks for a check of the set-up instead of a run: exactly
 // --check, as a whole command-line parameter.
 bool AsksForCheck(std::string_view parameter);
-// Returns true when a command-line parameter asks for a check.
+// Returns true when a command-line parameter after the leading directory parameters asks for a
+// check.
 bool CheckRequested();
 
 // Returns the leading directory parameters of the command line; none when the first parameter is

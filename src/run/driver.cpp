@@ -263,14 +263,8 @@ void MoveToBoardDirectory() {
   say("New Since: " + Options.NewSince.Text());
   const std::optional<std::string> optionFile = platform::FindNameAnyCase("ROSTER.CFG");
   say("Option file: " + optionFile.value_or("none"));
-  const std::string pageDirectory = Options.PageDirectory.Text();
-  if (Options.WritePages) {
-    platform::CheckOutputDirectory(pageDirectory);
-    platform::CheckIo(DriverSegment, 0x0007);
-  }
-  say("Page directory: " + (!Options.WritePages     ? std::string("none (no /W:)")
-                            : pageDirectory.empty() ? std::string("the board directory (/W:)")
-                                                    : pageDirectory + " (/W:)"));
+  // The board's files and the work file's name first, the page directory after them, in the
+  // order a run meets them.
   platform::OpenRecordFile(FileInfoFile, "fileinfo.dat", FileInfoRecordSize);
   platform::CheckIo(DriverSegment, 0x0020);
   const std::int32_t records = platform::RecordFileSize(FileInfoFile);
@@ -280,13 +274,25 @@ void MoveToBoardDirectory() {
   platform::ReadRecord(BoardConfigFile, &Board);
   platform::CheckIo(DriverSegment, 0x0024);
   CheckWorkFileName();
+  const std::string pageDirectory = Options.PageDirectory.Text();
+  if (Options.WritePages) {
+    platform::CheckOutputDirectory(pageDirectory);
+    platform::CheckIo(DriverSegment, 0x0007);
+  }
+  say("Page directory: " + (!Options.WritePages     ? std::string("none (no /W:)")
+                            : pageDirectory.empty() ? std::string("the board directory (/W:)")
+                                                    : pageDirectory + " (/W:)"));
   say("Board files: fileinfo.dat with " + text::IntText(records) + " records, configwc.bbs");
-  // Each list's entries, by the rule the lists are written by.
+  // Each list's entries, by the rule the lists are written by; every record is read as the run
+  // reads it, so a partial last record fails as it would there.
   const ListRule rule = ListRuleOfRun();
   std::int32_t entries[ListCount + 1] = {};
   FileInfoRecord record;
-  for (std::int32_t i = 0; i < records; ++i) {
+  while (true) {
     platform::ActOnStop();
+    const bool atEnd = platform::RecordFileAtEnd(FileInfoFile);
+    platform::CheckIo(DriverSegment, 0x0026);
+    if (atEnd) break;
     platform::ReadRecord(FileInfoFile, &record);
     platform::CheckIo(DriverSegment, 0x0026);
     const unsigned lists = ListsTaking(record, rule);
