@@ -10,7 +10,9 @@ namespace roster {
 // run before stay as they were.
 constexpr int SortFailedExitCode = 99;
 
-// The whole run, in the current directory, with these parameters. Returns the exit code: 0 when
+// The whole run, in the current directory (or that of leading -C DIR parameters, left again when
+// it returns), with these parameters; with --check, only the check of what a run would do (exit
+// 0, 1 with warnings, or the failure a run would meet). Returns the exit code: 0 when
 // every list (and page) was published; else the failure number of the report (2 to 203), 1 for
 // the usage text, 99 for a failed sort, 255 for Ctrl-C or 128 plus the signal that stopped it, and
 // then nothing was published, unless the line on standard error that follows says otherwise: a
