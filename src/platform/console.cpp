@@ -13,6 +13,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "platform/console_mode.h"
@@ -41,10 +42,45 @@ long long graceStart = -1;
 constexpr long long StopGrace = 100'000'000;  // nanoseconds
 constexpr int WaitSlice = 100;                // milliseconds
 
+// A write to standard output or standard error goes out without a look first while no stop has
+// come (a look costs a system call per write, and a terminal takes thousands of them in a run).
+// So that such a write cannot wait for good when a stop comes just before it blocks, a stop that
+// finds a write under way (writingNow) arms writeTimer: its signal, every WaitSlice, interrupts
+// the write, and the loop then waits for room as after any stop. A write after a stop arms the
+// timer itself. The timer is disarmed as soon as the write returns.
+volatile std::sig_atomic_t writingNow = 0;
+volatile std::sig_atomic_t writeTimerArmed = 0;
+timer_t writeTimer{};
+bool writeTimerMade = false;
+const int WriteTimerSignal = SIGRTMIN;
+
+void SetWriteTimer(long nanoseconds) {
+  itimerspec every{};
+  every.it_value.tv_nsec = nanoseconds;
+  every.it_interval.tv_nsec = nanoseconds;
+  timer_settime(writeTimer, 0, &every, nullptr);  // async-signal-safe
+}
+
+void ArmWriteTimer() {
+  if (!writeTimerMade || writeTimerArmed != 0) return;
+  writeTimerArmed = 1;
+  SetWriteTimer(WaitSlice * 1'000'000L);
+}
+
+void DisarmWriteTimer() {
+  if (writeTimerArmed == 0) return;
+  SetWriteTimer(0);
+  writeTimerArmed = 0;
+}
+
 void OnStopSignal(int signal) {
   if (stopSignal == 0) stopSignal = signal;
   stopCame = 1;
+  if (writingNow != 0) ArmWriteTimer();
 }
+
+// The write timer's signal only interrupts the write that waits.
+void OnWriteTimer(int) {}
 
 constexpr int StopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
@@ -92,24 +128,42 @@ bool WaitForRoom(int descriptor, bool actOnStops) {
   }
 }
 
-// Writes the bytes to the descriptor in pieces of at most PIPE_BUF, each once WaitForRoom says
-// the descriptor can take it (a pipe then takes the whole piece at once). Returns 0 when all were
+// Writes the bytes to the descriptor in pieces of at most PIPE_BUF. While no stop has come each
+// piece is written at once (the write timer guards it); after a stop each waits for room first
+// (WaitForRoom), so output that finds none is given up after the grace. Returns 0 when all were
 // written, and also when the rest was given up after a stop; else the errno that stopped it
 // (ENOSPC for a write that took nothing). A quiet stop that interrupts a write to standard output
 // (actOnStops) ends the run at once: the interrupted write is not made again.
 int WriteAllTo(int descriptor, std::string_view bytes, FaultOutcome& fault, bool actOnStops) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    if (!WaitForRoom(descriptor, actOnStops)) return 0;
+    writingNow = 1;
+    if (stopCame != 0) {
+      // After a stop every piece waits for room first, within the grace, and its write is
+      // guarded by the timer from the start.
+      writingNow = 0;
+      DisarmWriteTimer();
+      if (!WaitForRoom(descriptor, actOnStops)) return 0;
+      ArmWriteTimer();
+      writingNow = 1;
+    }
     const std::size_t piece = std::min<std::size_t>(PIPE_BUF, bytes.size() - done);
     ssize_t put =
         SystemAnswer(fault, [&] { return ::write(descriptor, bytes.data() + done, piece); });
+    const int writeError = errno;
+    writingNow = 0;
+    DisarmWriteTimer();
+    errno = writeError;
     if (put < 0) {
       if (errno == EINTR) {
         if (actOnStops && QuietStopPending()) ActOnQuietStop();
         continue;
       }
-      if (errno == EAGAIN || errno == EWOULDBLOCK) continue;  // one set not to wait: WaitForRoom
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        // A descriptor set not to wait: it is waited for here until it has room.
+        if (!WaitForRoom(descriptor, actOnStops)) return 0;
+        continue;
+      }
       return errno;
     }
     if (put == 0) return ENOSPC;
@@ -192,6 +246,17 @@ void StartConsole() {
   action.sa_flags = 0;
   sigemptyset(&action.sa_mask);
   for (int signal : StopSignals) sigaction(signal, &action, nullptr);
+  // The write timer and its signal, also without SA_RESTART.
+  if (!writeTimerMade) {
+    struct sigaction timerAction {};
+    timerAction.sa_handler = OnWriteTimer;
+    sigemptyset(&timerAction.sa_mask);
+    sigaction(WriteTimerSignal, &timerAction, nullptr);
+    sigevent event{};
+    event.sigev_notify = SIGEV_SIGNAL;
+    event.sigev_signo = WriteTimerSignal;
+    writeTimerMade = timer_create(CLOCK_MONOTONIC, &event, &writeTimer) == 0;
+  }
   // A closed pipe on standard output is a failed screen write, not a silent death; a file that
   // outgrows the size limit is a failed write (101), not a death either.
   std::signal(SIGPIPE, SIG_IGN);
