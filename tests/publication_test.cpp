@@ -237,8 +237,9 @@ TEST(PublicationTest, EveryFailureLeavesTheListsOfTheRunBeforeByteForByte) {
   std::vector<FailureCase> cases = {
       {"standard output closed by its reader", nothing,
        [now](const BoardDirectory& board) {
+         // The reader goes before the run's first screen line: a reader that went later could
+         // go after the publication, whose failed "Finished!" then says the lists were published.
          BackgroundRun run(board, now);
-         EXPECT_TRUE(run.ReadUntil("Using the following parameters:"));
          run.CloseScreen();
          return run.Finish();
        },
