@@ -235,15 +235,11 @@ TEST(PublicationTest, EveryFailureLeavesTheListsOfTheRunBeforeByteForByte) {
   };
   auto nothing = [](const BoardDirectory&) {};
   std::vector<FailureCase> cases = {
+      // The reader has gone before the run's first screen line: a reader that went later could
+      // go after the publication, whose failed "Finished!" then says the lists were published.
       {"standard output closed by its reader", nothing,
-       [now](const BoardDirectory& board) {
-         // The reader goes before the run's first screen line: a reader that went later could
-         // go after the publication, whose failed "Finished!" then says the lists were published.
-         BackgroundRun run(board, now);
-         run.CloseScreen();
-         return run.Finish();
-       },
-       160, "cannot write to standard output: Broken pipe (Runtime error 160 at "},
+       binary({.Output = testing_support::ScreenOutput::Broken}), 160,
+       "cannot write to standard output: Broken pipe (Runtime error 160 at 0001:0011)"},
       {"a file-size limit", nothing, binary({.FileSizeLimit = 4096}), 101,
        "cannot write since.lst: File too large (Runtime error 101 at 0001:0052)"},
       {"more than 32767 records",

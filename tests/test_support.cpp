@@ -180,9 +180,18 @@ RunResult RunBinary(const BoardDirectory& board, const std::vector<std::string>&
                     const Confinement& confinement) {
   std::string outputPath = board.Path() + ".out";
   std::string errorsPath = board.Path() + ".err";
-  int screen = confinement.Output == ScreenOutput::Full
-                   ? ::open("/dev/full", O_WRONLY | O_CLOEXEC)
-                   : ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int screen = -1;
+  if (confinement.Output == ScreenOutput::Full) {
+    screen = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  } else if (confinement.Output == ScreenOutput::Broken) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) == 0) {
+      ::close(ends[0]);
+      screen = ends[1];
+    }
+  } else {
+    screen = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  }
   int errors = ::open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   pid_t child = StartBinary(board, parameters, confinement, screen, errors);
   if (screen >= 0) ::close(screen);

@@ -68,7 +68,8 @@ struct RunResult {
 enum class ScreenOutput {
   File,    // a file, read back into RunResult::Screen
   Closed,  // no descriptor 1 at all
-  Full     // /dev/full: every write fails with ENOSPC
+  Full,    // /dev/full: every write fails with ENOSPC
+  Broken   // a pipe whose reader has gone: every write fails with EPIPE
 };
 
 // How the child that becomes the program is set up.
