@@ -295,6 +295,15 @@ TEST(DriverTest, CheckShowsWhatARunWouldDoAndChangesNothing) {
                 "cannot open fileinfo.dat in " + RealPath(empty) + ": No such file or directory", 2,
                 "0001:0020"));
   EXPECT_TRUE(std::filesystem::is_empty(empty.Path()));
+
+  // A list that a run could not replace fails the check as it would fail the run.
+  BoardDirectory blocked;
+  testing_support::WriteSampleBoard(blocked);
+  std::filesystem::create_directory(blocked.PathOf("all.lst"));
+  const RunResult refused = RunBinary(blocked, {"--check"});
+  EXPECT_EQ(refused.ExitCode, 5);
+  EXPECT_EQ(refused.Errors, testing_support::ErrorReportLine(
+                                "cannot replace all.lst: Is a directory", 5, "0001:0008"));
 }
 
 TEST(DriverTest, ReadOnlyHostFilesInAnyLetterCaseAreListedAndNeverChanged) {

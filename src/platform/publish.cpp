@@ -574,6 +574,17 @@ void CheckOutputDirectory(std::string_view path) {
   ::close(opened.Descriptor);
 }
 
+void CheckOutputName(std::string_view directoryPath, std::string_view name) {
+  if (IoResultPending()) return;
+  const std::string path = directoryPath.empty() ? "." : std::string(directoryPath);
+  Directory opened;
+  if (!directoryPath.empty()) opened.Label = std::string(directoryPath) + "/";
+  if (!OpenDirectory(opened, path, "the directory of " + std::string(name))) return;
+  Predecessor old;
+  CheckReplaceable(opened, name, old);
+  ::close(opened.Descriptor);
+}
+
 void CreateOutputFile(TextFileOut& file, int directoryNumber, std::string_view name) {
   if (IoResultPending()) return;
   if (directoryNumber < 0 || directoryNumber >= static_cast<int>(directories.size())) {

@@ -48,6 +48,13 @@ int OpenOutputDirectory(std::string_view path);
 // lock; nothing is kept open. Does nothing for an empty path or while a result is pending.
 void CheckOutputDirectory(std::string_view path);
 
+// For a check of the set-up: whether the final name, in the directory of that path relative to
+// the board directory (empty: the board directory), could be replaced, with the failures that
+// CreateOutputFile gives for it (5 for a directory, a file the user may not write, a file the run
+// reads...); nothing is created and nothing is kept open. Does nothing while a result is
+// pending.
+void CheckOutputName(std::string_view directoryPath, std::string_view name);
+
 // Creates the temporary file for the final name in the directory and gives it to file (which then
 // syncs it when it is closed). The first one in a directory removes first the new files that a
 // killed run left there under temporary names; a file under a temporary name that is not newer

@@ -300,6 +300,14 @@ void MoveToBoardDirectory() {
       if (lists & ListBit(list)) ++entries[list];
   }
   CloseHostFiles();
+  // Each file a run would replace must be one it can replace.
+  for (int list = FirstList; list <= ListCount; ++list) {
+    platform::CheckOutputName("", ListFileNames[list]);
+    platform::CheckIo(DriverSegment, 0x0008);
+    if (!Options.WritePages) continue;
+    platform::CheckOutputName(pageDirectory, PageFileNames[list]);
+    platform::CheckIo(DriverSegment, 0x0008);
+  }
   std::string written;
   for (int list = FirstList; list <= ListCount; ++list) {
     say(std::string(ListFileNames[list]) + ": " + text::IntText(entries[list]) + " entries");
