@@ -44,8 +44,11 @@ using testing_support::Symlink;
 using testing_support::TakeSnapshot;
 
 // The lists and pages that stand before each run: made with other options than the run's.
-const std::vector<std::string> EarlierOptions = {"/L:3", "/N:01/01/80", "/H:Earlier lists",
-                                                 "/W:pages"};
+std::vector<std::string> EarlierOptionsWithPages() {
+  std::vector<std::string> options = testing_support::EarlierOptions;
+  options.push_back("/W:pages");
+  return options;
+}
 const char* const Outputs[] = {"since.lst",        "monthly.lst",        "all.lst",
                                "pages/since.html", "pages/monthly.html", "pages/all.html"};
 
@@ -53,7 +56,7 @@ const char* const Outputs[] = {"since.lst",        "monthly.lst",        "all.ls
 void PrepareBoard(const BoardDirectory& board) {
   testing_support::WriteSampleBoard(board);
   std::filesystem::create_directory(board.PathOf("pages"));
-  RunResult earlier = RunBinary(board, EarlierOptions);
+  RunResult earlier = RunBinary(board, EarlierOptionsWithPages());
   ASSERT_EQ(earlier.ExitCode, 0) << earlier.Errors;
 }
 

@@ -24,6 +24,7 @@ namespace {
 using testing_support::BoardDirectory;
 using testing_support::Confinement;
 using testing_support::DirectorySnapshot;
+using testing_support::EarlierOptions;
 using testing_support::ErrorReportLine;
 using testing_support::RunBinary;
 using testing_support::RunResult;
@@ -32,8 +33,6 @@ using testing_support::WriteSampleBoard;
 
 const char* const Lists[] = {"since.lst", "monthly.lst", "all.lst"};
 
-// The options of the lists that stand before a run, and those of the run itself.
-const std::vector<std::string> EarlierOptions = {"/L:3", "/N:01/01/80", "/H:Earlier lists"};
 const std::vector<std::string> RunOptions = {"/N:01/01/85"};
 
 // Users and groups of no account on this machine (checked where a name would show).

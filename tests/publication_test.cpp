@@ -41,6 +41,7 @@ using testing_support::BoardDirectory;
 using testing_support::Confinement;
 using testing_support::DirectoryEntries;
 using testing_support::DirectorySnapshot;
+using testing_support::EarlierOptions;
 using testing_support::HardLink;
 using testing_support::RunBinary;
 using testing_support::RunInProcess;
@@ -52,9 +53,6 @@ using testing_support::WriteSampleBoard;
 
 const char* const Lists[] = {"since.lst", "monthly.lst", "all.lst"};
 const std::set<std::string> ListNames = {"since.lst", "monthly.lst", "all.lst"};
-
-// The options of the lists that stand before a run (so that they differ from the run's own).
-const std::vector<std::string> EarlierOptions = {"/L:3", "/N:01/01/80", "/H:Earlier lists"};
 
 bool RunningAsRoot() { return ::geteuid() == 0; }
 

@@ -33,6 +33,7 @@ namespace {
 using testing_support::BoardDirectory;
 using testing_support::DirectoryEntries;
 using testing_support::DirectorySnapshot;
+using testing_support::EarlierOptions;
 using testing_support::ErrorReportLine;
 using testing_support::ReadWholeFile;
 using testing_support::ReportLine;
@@ -40,9 +41,6 @@ using testing_support::RunBinary;
 using testing_support::RunResult;
 using testing_support::TakeSnapshot;
 
-// The options of the lists (and pages) that stand before a run, so that they differ from the
-// run's own.
-const std::vector<std::string> EarlierOptions = {"/L:3", "/N:01/01/80", "/H:Earlier lists"};
 // The run's own: all three lists in use.
 const std::vector<std::string> RunOptions = {"/N:01/01/85"};
 

@@ -32,6 +32,7 @@ using platform::FaultOperation;
 using testing_support::BoardDirectory;
 using testing_support::DirectoryEntries;
 using testing_support::DirectorySnapshot;
+using testing_support::EarlierOptions;
 using testing_support::ErrorReportLine;
 using testing_support::ReadWholeFile;
 using testing_support::ReportLine;
@@ -48,9 +49,6 @@ std::string StopLine(int signal) {
   return std::string("roster: interrupted by ") + platform::SignalName(signal) +
          "; the lists were left as they were\n";
 }
-
-// The options of the lists that stand before a run, so that they differ from the run's own.
-const std::vector<std::string> EarlierOptions = {"/L:3", "/N:01/01/80", "/H:Earlier lists"};
 
 char ProcessState(pid_t process) {
   const std::string text = ReadWholeFile("/proc/" + std::to_string(process) + "/stat");

@@ -519,6 +519,8 @@ std::string ErrorReportLine(const std::string& what, int failure, const std::str
   return "roster: " + what + " (" + RuntimeError(failure, location) + ")\n";
 }
 
+const std::vector<std::string> EarlierOptions = {"/L:3", "/N:01/01/80", "/H:Earlier lists"};
+
 std::string MaskProcessingTime(const std::string& screen) {
   const std::string label = "Processing time: ";
   const std::size_t timeLength = 11;  // HH:MM:SS.hh

@@ -250,6 +250,10 @@ std::string ReportLine(int failure, const std::string& location);
 // at 0001:0040)".
 std::string ErrorReportLine(const std::string& what, int failure, const std::string& location);
 
+// The options of the earlier run whose lists stand in a board before the run under test, so that
+// they differ from the run's own: three lines, a new-since list from 1980, a heading of their own.
+extern const std::vector<std::string> EarlierOptions;
+
 // The screen text with the "Processing time: " value replaced by "<time>".
 std::string MaskProcessingTime(const std::string& screen);
 
