@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/io_result.h"
+#include "platform/shell_argument.h"
 #include "platform/working_directory.h"
 
 namespace platform {
@@ -30,35 +31,6 @@ constexpr std::uint32_t CifsMagic = 0xff534d42;
 constexpr std::uint32_t Smb2Magic = 0xfe534d42;
 constexpr std::uint32_t SmbMagic = 0x517b;
 constexpr std::uint32_t FuseMagic = 0x65735546;
-
-// True when the name can stand in a shell command as it is.
-bool PlainForShell(std::string_view name) {
-  if (name.empty()) return false;
-  for (char c : name) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                       c == '/' || c == '.' || c == '_' || c == '-' || c == '+' || c == ',' ||
-                       c == ':' || c == '@' || c == '%';
-    if (!plain) return false;
-  }
-  return true;
-}
-
-// The name as an argument of a shell command: as it is where it can be, else in single quotes
-// (a quote inside as '\''); one that starts with '-' gets "./" so that it is not an option.
-std::string ShellArgument(std::string_view name) {
-  std::string argument = name.substr(0, 1) == "-" ? "./" : "";
-  argument.append(name);
-  if (PlainForShell(argument)) return argument;
-  std::string quoted = "'";
-  for (char c : argument) {
-    if (c == '\'')
-      quoted += "'\\''";
-    else
-      quoted.push_back(c);
-  }
-  quoted.push_back('\'');
-  return quoted;
-}
 
 std::string ModeText(mode_t mode) {
   char digits[8];

@@ -231,6 +231,24 @@ bool OpenDirectory(Directory& directory, const std::string& path, std::string_vi
   return true;
 }
 
+// The page directory of /W: as reports name it: "the page directory www (/W:)".
+std::string PageDirectoryName(std::string_view path) {
+  return "the page directory " + std::string(path) + " (/W:)";
+}
+
+// Opens the page directory of that path as OpenDirectory does and checks that others may not
+// write to it (directory_check.h). Returns false with the result set, the directory closed again,
+// when it cannot be used.
+bool OpenPageDirectory(Directory& directory, std::string_view path) {
+  const std::string shown(path);
+  directory.Label = shown + "/";
+  if (!OpenDirectory(directory, shown, PageDirectoryName(path))) return false;
+  if (CheckDirectoryNotOthersWritable(directory.Descriptor, "the page directory", shown))
+    return true;
+  ::close(directory.Descriptor);
+  return false;
+}
+
 // What stands under a final name now, and what its replacement takes over from it.
 struct Predecessor {
   // A regular file (not a link) of the run's user or of the directory's owner: its permission
@@ -543,16 +561,8 @@ void LockBoardDirectory() {
 int OpenOutputDirectory(std::string_view path) {
   if (IoResultPending() || directories.empty()) return -1;
   if (path.empty()) return BoardDirectoryNumber;
-  const std::string shown(path);
   Directory opened;
-  opened.Label = shown + "/";
-  // Reports name it as what it is: "cannot open the page directory www (/W:): ...".
-  const std::string what = "the page directory " + shown + " (/W:)";
-  if (!OpenDirectory(opened, shown, what)) return -1;
-  if (!CheckDirectoryNotOthersWritable(opened.Descriptor, "the page directory", shown)) {
-    ::close(opened.Descriptor);
-    return -1;
-  }
+  if (!OpenPageDirectory(opened, path)) return -1;
   for (std::size_t number = 0; number < directories.size(); ++number) {
     const Directory& known = directories[number];
     if (known.Device == opened.Device && known.Inode == opened.Inode) {
@@ -561,17 +571,14 @@ int OpenOutputDirectory(std::string_view path) {
     }
   }
   directories.push_back(opened);
-  if (!TakeLock(opened, what)) return -1;
+  if (!TakeLock(opened, PageDirectoryName(path))) return -1;
   return static_cast<int>(directories.size() - 1);
 }
 
 void CheckOutputDirectory(std::string_view path) {
   if (IoResultPending() || path.empty()) return;
-  const std::string shown(path);
   Directory opened;
-  if (!OpenDirectory(opened, shown, "the page directory " + shown + " (/W:)")) return;
-  CheckDirectoryNotOthersWritable(opened.Descriptor, "the page directory", shown);
-  ::close(opened.Descriptor);
+  if (OpenPageDirectory(opened, path)) ::close(opened.Descriptor);
 }
 
 void CheckOutputName(std::string_view directoryPath, std::string_view name) {

@@ -29,6 +29,7 @@
 #include "platform/process.h"
 #include "platform/publish.h"
 #include "platform/run_error.h"
+#include "platform/shell_argument.h"
 #include "platform/working_directory.h"
 #include "run/elapsed_time.h"
 #include "sort/sort_engine.h"
@@ -88,16 +89,19 @@ void ShowParameters() {
   ShowLine("New Since: " + Options.NewSince.Text(), 0x0017);
 }
 
-void OpenHostFiles() {
+// Opens the board's files and reads its configuration; returns the number of records. A run shows
+// the count on the screen as soon as it is known (a check of the set-up does not).
+std::int32_t OpenHostFiles(bool showRecordCount) {
   platform::OpenRecordFile(FileInfoFile, "fileinfo.dat", FileInfoRecordSize);
   platform::CheckIo(DriverSegment, 0x0020);
   std::int32_t records = platform::RecordFileSize(FileInfoFile);
   platform::CheckIo(DriverSegment, 0x0021);
-  ShowLine("# of Records: " + text::IntText(records), 0x0022);
+  if (showRecordCount) ShowLine("# of Records: " + text::IntText(records), 0x0022);
   platform::OpenRecordFile(BoardConfigFile, "configwc.bbs", BoardConfigSize);
   platform::CheckIo(DriverSegment, 0x0023);
   platform::ReadRecord(BoardConfigFile, &Board);
   platform::CheckIo(DriverSegment, 0x0024);
+  return records;
 }
 
 // When the sort spills, it removes whatever stands under its work file's name before it makes the
@@ -265,14 +269,7 @@ void MoveToBoardDirectory() {
   say("Option file: " + optionFile.value_or("none"));
   // The board's files and the work file's name first, the page directory after them, in the
   // order a run meets them.
-  platform::OpenRecordFile(FileInfoFile, "fileinfo.dat", FileInfoRecordSize);
-  platform::CheckIo(DriverSegment, 0x0020);
-  const std::int32_t records = platform::RecordFileSize(FileInfoFile);
-  platform::CheckIo(DriverSegment, 0x0021);
-  platform::OpenRecordFile(BoardConfigFile, "configwc.bbs", BoardConfigSize);
-  platform::CheckIo(DriverSegment, 0x0023);
-  platform::ReadRecord(BoardConfigFile, &Board);
-  platform::CheckIo(DriverSegment, 0x0024);
+  const std::int32_t records = OpenHostFiles(false);
   CheckWorkFileName();
   const std::string pageDirectory = Options.PageDirectory.Text();
   if (Options.WritePages) {
@@ -344,7 +341,7 @@ void Run() {
   if (CheckRequested()) RunCheck();
   ShowParameters();
   LockBoardDirectory();
-  OpenHostFiles();
+  OpenHostFiles(true);
   CheckWorkFileName();
   ShowBanner();
   RecordNumber = 0;
@@ -402,19 +399,6 @@ std::string WhatBecameOfTheLists(const platform::PublicationReport& report) {
   return text;
 }
 
-// A path as a shell and mv take it: as it is when it holds only plain characters, else in single
-// quotes; after "./" when it would look like an option.
-std::string ForTheShell(const std::string& path) {
-  const std::string named = path.empty() || path[0] == '-' ? "./" + path : path;
-  const bool plain = named.find_first_not_of(
-                         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
-                         "0123456789._-+,:@%/=") == std::string::npos;
-  if (plain) return named;
-  std::string quoted = "'";
-  for (char c : named) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
 // The lines on standard error at the end of a run that did not complete, after its own line:
 // what became of the lists (with the stop, when a stop ended it; else only when some list is not
 // as it was), and where each old list is that could not be put back, with how to put it back.
@@ -435,7 +419,8 @@ void ReportWhatBecameOfTheLists(int signal) {
     }
     platform::ReportOnStandardError("the old " + old.Name + " is " + old.TemporaryName +
                                     "; to put it back, run in the board directory: mv " +
-                                    ForTheShell(old.TemporaryName) + " " + ForTheShell(old.Name) +
+                                    platform::ShellArgument(old.TemporaryName) + " " +
+                                    platform::ShellArgument(old.Name) +
                                     "; the next run that publishes there removes it");
   }
 }
