@@ -75,7 +75,7 @@ void AppendPageRowBenchmark(benchmark::State& state) {
   std::size_t next = 0;
   for (auto _ : state) {
     text.clear();
-    roster::AppendPageRow(text, records[next], threeLines);
+    roster::AppendPageRow(text, records[next], threeLines, "row");
     benchmark::DoNotOptimize(text.data());
     next = (next + 1) % records.size();
   }
@@ -106,7 +106,8 @@ void WritePageBenchmark(benchmark::State& state) {
       pageBytes += piece.size();
       platform::WriteTextLines(page, piece);
       piece.clear();
-      roster::AppendPageEntry(piece, section, record, board, false);
+      roster::AppendPageEntry(piece, section, record, board, false,
+                              roster::RowAnchor(record.Area, record.FileName, 1));
     }
     roster::AppendPageFinish(piece, section);
     pageBytes += piece.size();

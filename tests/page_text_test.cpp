@@ -60,10 +60,12 @@ std::string WritePage(Records records, const BoardConfig& board, const PageRun& 
   AppendPageStart(piece, run.Top, tally, board);
   page += piece;
   PageSection section;
+  int rowNumber = 0;
   for (const FileInfoRecord& record : records) {
     if (!takes(record)) continue;
     piece.clear();
-    AppendPageEntry(piece, section, record, board, run.ThreeLines);
+    AppendPageEntry(piece, section, record, board, run.ThreeLines,
+                    "row-" + std::to_string(++rowNumber));
     page += piece;
   }
   piece.clear();
@@ -164,7 +166,7 @@ TEST(PageWriterTest, MonthlyPageOfASmallBoard) {
             "<th scope=\"col\" class=\"num\">Size</th><th scope=\"col\" class=\"num\">DLs</th>"
             "<th scope=\"col\">Last DL</th><th scope=\"col\">Description</th></tr></thead>\n"
             "<tbody>\n"
-            "<tr><td>README.1ST</td><td>03/01/89</td><td class=\"num\">1</td>"
+            "<tr id=\"row-1\"><td>README.1ST</td><td>03/01/89</td><td class=\"num\">1</td>"
             "<td class=\"num\">0</td><td></td><td class=\"desc\"></td></tr>\n"
             "</tbody>\n</table>\n</section>\n"
             "<section id=\"area-C\">\n<h2>Utilities</h2>\n<table>\n"
@@ -172,7 +174,7 @@ TEST(PageWriterTest, MonthlyPageOfASmallBoard) {
             "<th scope=\"col\" class=\"num\">Size</th><th scope=\"col\" class=\"num\">DLs</th>"
             "<th scope=\"col\">Last DL</th><th scope=\"col\">Description</th></tr></thead>\n"
             "<tbody>\n"
-            "<tr><td>LISTER.ZIP</td><td>03/12/89</td><td class=\"num\">45056</td>"
+            "<tr id=\"row-2\"><td>LISTER.ZIP</td><td>03/12/89</td><td class=\"num\">45056</td>"
             "<td class=\"num\">7</td><td>03/18/89</td>"
             "<td class=\"desc\">Sorted file lister<br>Needs 256K, runs on any PC</td></tr>\n"
             "</tbody>\n</table>\n</section>\n"
@@ -181,7 +183,7 @@ TEST(PageWriterTest, MonthlyPageOfASmallBoard) {
             "<th scope=\"col\" class=\"num\">Size</th><th scope=\"col\" class=\"num\">DLs</th>"
             "<th scope=\"col\">Last DL</th><th scope=\"col\">Description</th></tr></thead>\n"
             "<tbody>\n"
-            "<tr><td>ZORK.ZIP <span class=\"lock\" title=\"Password protected\">"
+            "<tr id=\"row-3\"><td>ZORK.ZIP <span class=\"lock\" title=\"Password protected\">"
             "<span aria-hidden=\"true\">🔒</span><span class=\"vh\">(password protected)</span>"
             "</span></td><td>03/20/89</td><td class=\"num\">100000</td><td class=\"num\">12</td>"
             "<td>03/24/89</td><td class=\"desc\">╔══ Best game ══╗<br>Café edition</td></tr>\n"
@@ -210,7 +212,7 @@ TEST(PageWriterTest, AllPageIndexCountsLinksAndRows) {
   EXPECT_EQ(links, (std::vector<std::string>{"area-x20", "area-C", "area-G", "area-a"}));
   EXPECT_EQ(AllMatches(page, "<section id=\"([^\"]*)\""), links);
   // Rows in sort order, the hidden and the excluded record left out.
-  EXPECT_EQ(AllMatches(page, "<tr><td>([^<]*)"),
+  EXPECT_EQ(AllMatches(page, "<tr id=\"row-[0-9]+\"><td>([^<]*)"),
             (std::vector<std::string>{"README.1ST", "ALERT.TXT", "LISTER.ZIP", "CHESS.ARC",
                                       "ZORK.ZIP ", "lower.zip"}));
   // Three lines per entry: the uploader's column; the size written as the lists write it, and
@@ -219,7 +221,7 @@ TEST(PageWriterTest, AllPageIndexCountsLinksAndRows) {
   EXPECT_NE(page.find("<td class=\"desc\">Sorted file lister<br>Needs 256K, runs on any PC</td>"
                       "<td>Test Caller</td></tr>"),
             std::string::npos);
-  EXPECT_NE(page.find("<tr><td>ALERT.TXT</td><td>01/05/89</td><td class=\"num\">3</td>"
+  EXPECT_NE(page.find("<td>ALERT.TXT</td><td>01/05/89</td><td class=\"num\">3</td>"
                       "<td class=\"num\">-25536</td><td></td><td class=\"desc\">"
                       "&lt;script&gt;alert(1)&lt;/script&gt;<br>"
                       "Tom &amp; Jerry&#39;s &quot;best&quot;</td><td></td></tr>"),
@@ -335,9 +337,9 @@ TEST(PageWriterTest, AnyStoredBytesStayText) {
     std::string row;
     std::string plainRow;
     AppendAreaStart(row, record.Area, board, threeLines);
-    AppendPageRow(row, record, threeLines);
+    AppendPageRow(row, record, threeLines, "row");
     AppendAreaStart(plainRow, plain.Area, BoardConfig{}, threeLines);
-    AppendPageRow(plainRow, plain, threeLines);
+    AppendPageRow(plainRow, plain, threeLines, "row");
     for (char c : {'<', '>', '"'}) ASSERT_EQ(CountOf(row, c), CountOf(plainRow, c)) << row;
     ASSERT_TRUE(text::IsValidUtf8(row)) << row;
     ASSERT_TRUE(ReferencesOnly(row)) << row;

@@ -17,6 +17,24 @@ namespace {
 // An entry's row, kept between calls so that its room is reused.
 std::string Row;
 
+// The area and name of the last entry given a row, and how many entries in a row have had them,
+// so that each row's id is its own (the sort brings equal names of an area together).
+struct LastRow {
+  bool Any = false;
+  ShortString<1> Area;
+  ShortString<12> Name;
+  int Repeat = 0;
+} Last;
+
+int RepeatOf(const FileInfoRecord& record) {
+  if (Last.Any && Last.Area.View() == record.Area.View() &&
+      Last.Name.View() == record.FileName.View()) {
+    return ++Last.Repeat;
+  }
+  Last = {.Any = true, .Area = record.Area, .Name = record.FileName, .Repeat = 1};
+  return 1;
+}
+
 // A bound of the form YY/MM/DD shown as the lists show dates, MM/DD/YY; any other as it stands.
 std::string ShownDate(std::string_view key) {
   if (key.size() != 8 || key[2] != '/' || key[5] != '/') return std::string(key);
@@ -51,6 +69,7 @@ void TallyForPages(const FileInfoRecord& record, unsigned lists) {
 }
 
 void StartPages() {
+  Last = {};
   if (!PagesInUse()) return;
   const RunMoment moment = MomentOfRun();
   for (int i = FirstList; i <= ListCount; ++i) {
@@ -67,7 +86,7 @@ void StartPages() {
 
 void WritePageEntries(unsigned lists, const FileInfoRecord& record, bool threeLines) {
   Row.clear();
-  AppendPageRow(Row, record, threeLines);
+  AppendPageRow(Row, record, threeLines, RowAnchor(record.Area, record.FileName, RepeatOf(record)));
   for (int i = FirstList; i <= ListCount; ++i)
     if ((lists & ListBit(i)) != 0) WritePageRow(Pages[i], Row, record.Area, Board, threeLines);
 }

@@ -68,7 +68,8 @@ RunMoment MomentOfRun() {
           .Month = day.Month,
           .Day = day.Day,
           .Hours = time.Hours,
-          .Minutes = time.Minutes};
+          .Minutes = time.Minutes,
+          .UtcOffsetMinutes = platform::ReadUtcOffsetMinutes()};
 }
 
 }  // namespace roster

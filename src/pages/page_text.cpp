@@ -119,6 +119,13 @@ bool IsLetterOrDigit(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
+void AppendHexByte(std::string& out, char c) {
+  constexpr char HexDigits[] = "0123456789ABCDEF";
+  const auto byte = static_cast<std::uint8_t>(c);
+  out.push_back(HexDigits[byte >> 4]);
+  out.push_back(HexDigits[byte & 0x0F]);
+}
+
 ShortString<1> AreaOfKey(int key) {
   ShortString<1> area;
   if (key > 0) {
@@ -207,9 +214,27 @@ std::string AreaAnchor(const ShortString<1>& area) {
   if (area.Size() == 0) return "area-none";
   const char c = area.Chars[0];
   if (IsLetterOrDigit(c)) return std::string("area-") + c;
-  constexpr char HexDigits[] = "0123456789ABCDEF";
-  const auto byte = static_cast<std::uint8_t>(c);
-  return std::string("area-x") + HexDigits[byte >> 4] + HexDigits[byte & 0x0F];
+  std::string anchor = "area-x";
+  AppendHexByte(anchor, c);
+  return anchor;
+}
+
+std::string RowAnchor(const ShortString<1>& area, const ShortString<12>& name, int repeat) {
+  std::string anchor = AreaAnchor(area);
+  anchor.push_back('-');
+  for (const char c : name.View()) {
+    if (IsLetterOrDigit(c) || c == '.' || c == '-') {
+      anchor.push_back(c);
+    } else {
+      anchor.push_back('_');
+      AppendHexByte(anchor, c);
+    }
+  }
+  if (repeat > 1) {
+    anchor.push_back('~');
+    anchor.append(std::to_string(repeat));
+  }
+  return anchor;
 }
 
 void AppendAreaNameHtml(std::string& out, const ShortString<1>& area, const BoardConfig& board) {
@@ -278,8 +303,11 @@ void AppendAreaStart(std::string& out, const ShortString<1>& area, const BoardCo
   out.append("</tr></thead>\n<tbody>\n");
 }
 
-void AppendPageRow(std::string& out, const FileInfoRecord& record, bool threeLines) {
-  out.append("<tr><td>");
+void AppendPageRow(std::string& out, const FileInfoRecord& record, bool threeLines,
+                   std::string_view rowId) {
+  out.append("<tr id=\"");
+  out.append(rowId);
+  out.append("\"><td>");
   text::AppendCp437Html(out, record.FileName.View());
   if (record.PasswordFlag == 1) out.append(PasswordMark);
   out.append("</td>");
@@ -319,9 +347,9 @@ void AppendSectionFor(std::string& out, PageSection& section, const ShortString<
 }
 
 void AppendPageEntry(std::string& out, PageSection& section, const FileInfoRecord& record,
-                     const BoardConfig& board, bool threeLines) {
+                     const BoardConfig& board, bool threeLines, std::string_view rowId) {
   AppendSectionFor(out, section, record.Area, board, threeLines);
-  AppendPageRow(out, record, threeLines);
+  AppendPageRow(out, record, threeLines, rowId);
 }
 
 void AppendPageFinish(std::string& out, PageSection& section) {

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,14 @@ struct RunMoment {
   int Day = 0;    // 1 to 31
   int Hours = 0;  // 0 to 23
   int Minutes = 0;
+  int UtcOffsetMinutes = 0;  // how far local time is ahead of UTC (negative west of Greenwich)
+};
+
+// A link from a page to one of the run's other documents.
+struct PageLink {
+  std::string_view Href = {};   // relative to the page: "all.html"
+  std::string_view Label = {};  // what the link says (UTF-8): "All files"
+  bool Current = false;         // the page that holds the link
 };
 
 // What stands at the top of a page besides the counts.
@@ -58,12 +67,29 @@ struct PageTop {
   // 03/01/89"; nothing is written for an empty text.
   std::string_view Selection = {};
   RunMoment Run = {};
+  // Which list the page is, in a few words (UTF-8) for its title after the heading: "All files",
+  // "New files since 2026-12-01"; empty: the heading alone.
+  std::string_view Title = {};
+  // Every page of the run, in list order, this one marked Current; empty: no links between pages.
+  std::span<const PageLink> Pages = {};
+  // The entry page, the page's own plain-text list and the Atom feed, relative to the page; an
+  // empty one is not linked.
+  std::string_view EntryHref = {};
+  std::string_view ListHref = {};
+  std::string_view FeedHref = {};
 };
 
 // The page's id of an area's section: "area-" and the character for a letter or digit,
 // "area-x" and two hexadecimal digits for any other byte, "area-none" for the empty area. Valid
 // as an HTML id and a URL fragment, and different for every area.
 std::string AreaAnchor(const ShortString<1>& area);
+
+// The page's id of an entry's row: the area's anchor, "-", the name's bytes (letters, digits, "."
+// and "-" as they are, any other byte "_" and two hexadecimal digits), and for the repeat-th entry
+// of the same area and name (repeat from 2 on) "~" and the number. Valid as an HTML id and a URL
+// fragment, different for every entry when the repeats are counted in sort order, and the same in
+// every run for the same area, name and repeat.
+std::string RowAnchor(const ShortString<1>& area, const ShortString<12>& name, int repeat);
 
 // The area's name on a page, decoded: the board's name for A to Z, "Area " and the character for
 // any other byte (as in the lists); "Area " and the letter for a letter whose board name is
@@ -83,10 +109,11 @@ void AppendPageStart(std::string& out, const PageTop& top, const PageTally& tall
 void AppendAreaStart(std::string& out, const ShortString<1>& area, const BoardConfig& board,
                      bool threeLines);
 
-// One entry's row: name (with the password mark when PasswordFlag is 1), upload date, size (as
-// Real6ToText writes it, without padding), downloads, last download, both descriptions, and the
-// uploader with three lines per entry.
-void AppendPageRow(std::string& out, const FileInfoRecord& record, bool threeLines);
+// One entry's row, with the id given (RowAnchor's): name (with the password mark when PasswordFlag
+// is 1), upload date, size (as Real6ToText writes it, without padding), downloads, last download,
+// both descriptions, and the uploader with three lines per entry.
+void AppendPageRow(std::string& out, const FileInfoRecord& record, bool threeLines,
+                   std::string_view rowId);
 
 // The end of an area's table and section.
 void AppendAreaEnd(std::string& out);
@@ -104,7 +131,7 @@ struct PageSection {
 // One entry that the page's list takes: the open section is closed and the entry's area's opened
 // first when the area changes, so only areas with an entry on this page get a section.
 void AppendPageEntry(std::string& out, PageSection& section, const FileInfoRecord& record,
-                     const BoardConfig& board, bool threeLines);
+                     const BoardConfig& board, bool threeLines, std::string_view rowId);
 
 // The first half of AppendPageEntry, for a row formed once for several pages: closes the open
 // section and opens the area's, when the area is not the open section's.

@@ -51,6 +51,11 @@ CalendarReading ReadCalendar() {
   return CalendarReading{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
+int ReadUtcOffsetMinutes() {
+  std::tm local = LocalNow(nullptr);
+  return static_cast<int>(local.tm_gmtoff / 60);
+}
+
 template <typename Reading>
 ScopedReading<Reading>::ScopedReading(const Reading& reading) : saved_(FixedReading<Reading>()) {
   FixedReading<Reading>() = reading;

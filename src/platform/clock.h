@@ -23,6 +23,9 @@ struct CalendarReading {
 ClockReading ReadClock();
 // Returns the local date, or the reading that a ScopedCalendar fixed. Cannot fail.
 CalendarReading ReadCalendar();
+// Returns how far the local time is ahead of UTC now, in minutes (negative west of Greenwich), as
+// the time zone's rules give it; 0 where the system knows no zone. Cannot fail.
+int ReadUtcOffsetMinutes();
 
 // For tests: for the guard's life the clock (ScopedClock) or the calendar (ScopedCalendar) answers
 // with this reading; the answer before it (the local one, or an outer guard's reading) comes back

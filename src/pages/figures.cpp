@@ -1,0 +1,134 @@
+// Counts, sizes, dates and moments written for readers.
+#include "pages/figures.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "board/civil_date.h"
+#include "board/date_key.h"
+#include "text/short_string.h"
+
+namespace roster {
+namespace {
+
+constexpr const char* Units[] = {"KB", "MB", "GB", "TB"};
+constexpr int UnitCount = sizeof Units / sizeof Units[0];
+
+// The digits of a whole number (at most about 1.8e308) with separators, from its fixed text.
+void AppendGroupedDigits(std::string& out, std::string_view digits) {
+  const std::size_t lead = digits.size() % 3 == 0 ? 3 : digits.size() % 3;
+  out.append(digits.substr(0, lead));
+  for (std::size_t at = lead; at < digits.size(); at += 3) {
+    out.push_back(',');
+    out.append(digits.substr(at, 3));
+  }
+}
+
+// A non-negative whole double's digits, every one written.
+std::string WholeDigits(double whole) {
+  char text[400];  // room for the digits of the largest double
+  const int length = std::snprintf(text, sizeof text, "%.0f", whole);
+  return std::string(text, static_cast<std::size_t>(length));
+}
+
+int TwoDigits(std::string_view text, std::size_t at) {
+  const char high = text[at];
+  const char low = text[at + 1];
+  if (high < '0' || high > '9' || low < '0' || low > '9') return -1;
+  return (high - '0') * 10 + (low - '0');
+}
+
+void AppendOffset(std::string& out, int utcOffsetMinutes) {
+  const int magnitude = std::abs(utcOffsetMinutes);
+  out.push_back(utcOffsetMinutes < 0 ? '-' : '+');
+  out.append(text::ZeroPadded(magnitude / 60, 2));
+  out.push_back(':');
+  out.append(text::ZeroPadded(magnitude % 60, 2));
+}
+
+void AppendDateAndTime(std::string& out, int year, int month, int day, int hours, int minutes,
+                       char between) {
+  out.append(text::ZeroPadded(year, 4));
+  out.push_back('-');
+  out.append(text::ZeroPadded(month, 2));
+  out.push_back('-');
+  out.append(text::ZeroPadded(day, 2));
+  out.push_back(between);
+  out.append(text::ZeroPadded(hours, 2));
+  out.push_back(':');
+  out.append(text::ZeroPadded(minutes, 2));
+}
+
+}  // namespace
+
+void AppendGroupedCount(std::string& out, std::int64_t count) {
+  if (count < 0) out.push_back('-');
+  const std::uint64_t magnitude =
+      count < 0 ? 0 - static_cast<std::uint64_t>(count) : static_cast<std::uint64_t>(count);
+  AppendGroupedDigits(out, std::to_string(magnitude));
+}
+
+void AppendExactBytes(std::string& out, double bytes) {
+  const double whole = std::round(bytes) + 0.0;  // + 0.0 turns a negative zero into 0
+  if (whole < 0) out.push_back('-');
+  const std::string digits = WholeDigits(std::fabs(whole));
+  AppendGroupedDigits(out, digits);
+  out.append(digits == "1" ? " byte" : " bytes");
+}
+
+void AppendSizeWithUnit(std::string& out, double bytes) {
+  const double whole = std::round(bytes) + 0.0;
+  if (std::fabs(whole) < 1024) {
+    AppendExactBytes(out, whole);
+    return;
+  }
+  if (whole < 0) out.push_back('-');
+  double value = std::fabs(whole) / 1024;
+  int unit = 0;
+  // The unit is the largest that leaves at least 1; a value that rounds to 1,024 moves up one.
+  while (unit + 1 < UnitCount && std::round(value) >= 1024) {
+    value /= 1024;
+    ++unit;
+  }
+  char text[400];
+  if (std::round(value * 10) < 100) {
+    std::snprintf(text, sizeof text, "%.1f", std::round(value * 10) / 10);
+    out.append(text);
+  } else {
+    AppendGroupedDigits(out, WholeDigits(std::round(value)));
+  }
+  out.push_back(' ');
+  out.append(Units[unit]);
+}
+
+bool AppendIsoDate(std::string& out, std::string_view storedDate) {
+  if (storedDate.size() != 8 || storedDate[2] != '/' || storedDate[5] != '/') return false;
+  const int month = TwoDigits(storedDate, 0);
+  const int day = TwoDigits(storedDate, 3);
+  const int year = TwoDigits(storedDate, 6);
+  if (month < 0 || day < 0 || year < 0) return false;
+  const CivilDate date{YearOfTwoDigits(year), month, day};
+  if (!IsRealDate(date)) return false;
+  out.append(text::ZeroPadded(date.Year, 4));
+  out.push_back('-');
+  out.append(text::ZeroPadded(month, 2));
+  out.push_back('-');
+  out.append(text::ZeroPadded(day, 2));
+  return true;
+}
+
+void AppendIsoMoment(std::string& out, int year, int month, int day, int hours, int minutes,
+                     int utcOffsetMinutes) {
+  AppendDateAndTime(out, year, month, day, hours, minutes, 'T');
+  out.append(":00");
+  AppendOffset(out, utcOffsetMinutes);
+}
+
+void AppendReadableMoment(std::string& out, int year, int month, int day, int hours, int minutes,
+                          int utcOffsetMinutes) {
+  AppendDateAndTime(out, year, month, day, hours, minutes, ' ');
+  out.append(" UTC");
+  if (utcOffsetMinutes != 0) AppendOffset(out, utcOffsetMinutes);
+}
+
+}  // namespace roster
