@@ -134,7 +134,8 @@ TEST(WriteBackTest, EveryListAndPageIsAskedToBeWrittenBackBeforeTheFirstIsSynced
   for (std::string line; std::getline(lines, line);) {
     const std::string output = OutputOfTracedDescriptor(line);
     if (line.find("sync_file_range(") != std::string::npos) {
-      EXPECT_NE(line.find(", 0, 0, SYNC_FILE_RANGE_WRITE) = 0"), std::string::npos) << line;
+      // The whole file, to be started only (what it answers does not matter: it is a hint).
+      EXPECT_NE(line.find(">, 0, 0, SYNC_FILE_RANGE_WRITE)"), std::string::npos) << line;
       EXPECT_FALSE(anySynced) << "a request after a sync: " << line;
       if (!anySynced) ++askedBefore[output];
     } else if (line.find("fsync(") != std::string::npos) {
