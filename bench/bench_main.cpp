@@ -16,6 +16,7 @@
 
 #include "lists_bench.h"
 #include "sort_bench.h"
+#include "text_bench.h"
 
 namespace {
 
@@ -103,6 +104,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   bench::RegisterSortBenchmarks();
   bench::RegisterListBenchmarks();
+  bench::RegisterTextBenchmarks();
   SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintSummary();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -113,6 +114,30 @@ TEST(Cp437Test, HtmlTextIsDecodedAndEscaped) {
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(Html(c.bytes), c.html) << c.bytes;
+}
+
+TEST(Cp437Test, AnyTextIsTheTextsOfItsBytesOneAfterAnother) {
+  // Random texts of every length up to 600 (past the slices and the sixteen-byte steps the
+  // escaping works in), some of any bytes, some mostly plain with a byte of another kind here and
+  // there, appended to what the string already holds.
+  std::string byteText[256];
+  for (int byte = 0; byte < 256; ++byte) byteText[byte] = HtmlOfByte(byte);
+  std::mt19937 random(1988);
+  for (int round = 0; round < 4000; ++round) {
+    const std::size_t length = random() % 600;
+    const bool mostlyPlain = round % 2 == 0;
+    std::string bytes;
+    std::string expected = "before";
+    for (std::size_t i = 0; i < length; ++i) {
+      int byte = static_cast<int>(random() % 256);
+      if (mostlyPlain && random() % 20 != 0) byte = 0x20 + static_cast<int>(random() % 95);
+      bytes.push_back(static_cast<char>(byte));
+      expected += byteText[byte];
+    }
+    std::string out = "before";
+    AppendCp437Html(out, bytes);
+    ASSERT_EQ(out, expected) << "round " << round << ", length " << length;
+  }
 }
 
 TEST(Cp437Test, WellFormedUtf8) {

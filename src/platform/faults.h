@@ -13,16 +13,18 @@
 namespace platform {
 
 enum class FaultOperation {
-  Open,    // opening an existing file (record file or text file for reading)
-  Create,  // creating or replacing a file
-  Read,    // a read of one or more records, or a fill of a text reader's buffer
-  Write,   // a transfer of records or a write-out of a text file's buffer
-  Seek,    // positioning a record file
-  Close,   // closing a record file or a text file being written
-  Sync,    // syncing a file to be published ("all.lst"), or a directory after the renames
-           // ("the board directory", or the page directory's path and "/")
-  Rename,  // publishing a file: the rename over its final name ("all.lst")
-  Console  // a write to the screen
+  Open,       // opening an existing file (record file or text file for reading)
+  Create,     // creating or replacing a file
+  Read,       // a read of one or more records, or a fill of a text reader's buffer
+  Write,      // a transfer of records or a write-out of a text file's buffer
+  Seek,       // positioning a record file
+  Close,      // closing a record file or a text file being written
+  Sync,       // syncing a file to be published ("all.lst"), or a directory after the renames
+              // ("the board directory", or the page directory's path and "/")
+  Rename,     // publishing a file: the rename over its final name ("all.lst")
+  WriteBack,  // the request to start writing a file to be published to disk ("all.lst"), a hint
+              // whose failure is ignored
+  Console     // a write to the screen
 };
 
 // What the armed fault does when it fires.

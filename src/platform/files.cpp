@@ -427,6 +427,7 @@ void CreateTextFile(TextFileOut& file, std::string_view name) {
   if (IoResultPending()) return;
   file.Name = std::string(name);
   file.Buffer.clear();
+  file.HeldWriteError = 0;
   file.Buffer.reserve(TextBufferSize);
   file.SyncOnClose = false;
   file.Descriptor = CreateForWriting(file.Name);
@@ -435,6 +436,7 @@ void CreateTextFile(TextFileOut& file, std::string_view name) {
 void AdoptTextFile(TextFileOut& file, int descriptor, std::string_view name) {
   file.Name = std::string(name);
   file.Buffer.clear();
+  file.HeldWriteError = 0;
   file.Buffer.reserve(TextBufferSize);
   file.SyncOnClose = true;
   file.Descriptor = descriptor;
@@ -443,6 +445,13 @@ void AdoptTextFile(TextFileOut& file, int descriptor, std::string_view name) {
 
 void FlushTextFile(TextFileOut& file) {
   if (!ReadyForUse(file.Descriptor, "write", file.Name)) return;
+  if (file.HeldWriteError != 0) {
+    const int held = file.HeldWriteError;
+    file.HeldWriteError = 0;
+    file.Buffer.clear();
+    FailForErrno(held, IoContext::Write, "write", file.Name);
+    return;
+  }
   if (file.Buffer.empty()) return;
   FaultOutcome fault = ConsultFault(FaultOperation::Write, file.Name);
   int errorNumber = 0;
@@ -450,6 +459,25 @@ void FlushTextFile(TextFileOut& file) {
   WriteAll(file.Descriptor, file.Buffer.data(), count, 0, false, fault, errorNumber);
   file.Buffer.clear();
   if (errorNumber != 0) FailForErrno(errorNumber, IoContext::Write, "write", file.Name);
+}
+
+void StartWritingBack(TextFileOut& file) {
+  if (IoResultPending() || file.Descriptor < 0 || file.HeldWriteError != 0) return;
+  if (!file.Buffer.empty()) {
+    FaultOutcome fault = ConsultFault(FaultOperation::Write, file.Name);
+    int errorNumber = 0;
+    std::int64_t count = static_cast<std::int64_t>(file.Buffer.size());
+    WriteAll(file.Descriptor, file.Buffer.data(), count, 0, false, fault, errorNumber);
+    file.Buffer.clear();
+    if (errorNumber != 0) {
+      file.HeldWriteError = errorNumber;
+      return;
+    }
+  }
+  FaultOutcome fault = ConsultFault(FaultOperation::WriteBack, file.Name);
+  // Only a hint: whatever it answers, the sync before the close still does the work.
+  (void)SystemAnswer(
+      fault, [&] { return ::sync_file_range(file.Descriptor, 0, 0, SYNC_FILE_RANGE_WRITE); });
 }
 
 void WriteTextLine(TextFileOut& file, std::string_view text) {

@@ -96,6 +96,9 @@ struct TextFileOut {
   std::string Name;  // the name the program uses, for fault injection and reports
   std::string Buffer;
   bool SyncOnClose = false;  // a file to be published: synced to disk before it is closed
+  // The errno of a write-out by StartWritingBack that failed, held for the next write-out or
+  // close of the file to report; 0 when none failed.
+  int HeldWriteError = 0;
 };
 
 // Creates or replaces a file of that name for writing (for tests and benchmarks; the lists and
@@ -116,8 +119,18 @@ void WriteTextBytes(TextFileOut& file, std::string_view bytes);
 // pending the rest is left out, as it would be line by line.
 void WriteTextLines(TextFileOut& file, std::string_view text);
 // Writes out the buffer and empties it. A failed write sets its failure (101 for a full disk or a
-// write that takes nothing, 160 for EIO); what the buffer held is then lost.
+// write that takes nothing, 160 for EIO); what the buffer held is then lost. A write-out by
+// StartWritingBack that failed is reported here instead, as this write-out would report it, and
+// nothing is written.
 void FlushTextFile(TextFileOut& file);
+// Writes out the buffer and asks the system to start writing the file's pages to disk without
+// waiting for them (sync_file_range with SYNC_FILE_RANGE_WRITE), so that a later sync finds most
+// of the work done. The request is only a hint: its failure (a file system or kernel without it,
+// EINVAL, ENOSYS, ESPIPE, EIO...) is ignored. A failed write-out sets no result: it is held, what
+// the buffer held is lost, and the next FlushTextFile or CloseTextFile of the file reports it,
+// with the failure that it would have given for its own write. Does nothing while a result is
+// pending or when the file is not open; never sets a result.
+void StartWritingBack(TextFileOut& file);
 // Writes out the buffer, syncs a file to be published, then closes. A failed write or sync sets its
 // failure and leaves the file open; a close that fails is a failure like any other
 // (CloseRecordFile). While a result is pending the file is neither written out nor closed.

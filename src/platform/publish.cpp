@@ -79,6 +79,8 @@ struct OutputFile {
   dev_t Device = 0;  // the temporary file's
   ino_t Inode = 0;
   Placement State = Placement::Staged;
+  TextFileOut* File = nullptr;  // the text file that writes it, while it is written
+  int Descriptor = -1;          // the descriptor that the text file was given
 };
 
 std::vector<Directory> directories;
@@ -632,8 +634,20 @@ void CreateOutputFile(TextFileOut& file, int directoryNumber, std::string_view n
   output.Device = status.st_dev;
   output.Inode = status.st_ino;
   TakeOverOwnerAndMode(descriptor, directory, old);
+  output.File = &file;
+  output.Descriptor = descriptor;
   outputs.push_back(output);
   AdoptTextFile(file, descriptor, shown);
+}
+
+void StartWritingBackOutputFiles() {
+  if (IoResultPending()) return;
+  for (OutputFile& output : outputs) {
+    // A file that is closed (or whose text file has since been given another descriptor) is
+    // not written by this publication any more.
+    if (output.File == nullptr || output.File->Descriptor != output.Descriptor) continue;
+    StartWritingBack(*output.File);
+  }
 }
 
 void PublishOutputFiles() {

@@ -77,6 +77,16 @@ void CheckOutputName(std::string_view directoryPath, std::string_view name);
 // a new file: 0666 less the umask and, in a run as root, the directory's owner and group.
 void CreateOutputFile(TextFileOut& file, int directory, std::string_view name);
 
+// For every output file created in this publication and not closed yet, in the order they were
+// created: writes out its buffer and asks the system to start writing it to disk
+// (StartWritingBack, files.h), so that the syncs of the closes that follow overlap instead of
+// each waiting for a whole file. Meant to be called once, when everything has been written but
+// the last lines, before the first close. Sets no result: a write-out that fails is reported by
+// the next write-out or close of that file, as that one would report it; the hint's own failure
+// is ignored. Every text file given to CreateOutputFile must still exist (open or closed). Does
+// nothing while a result is pending.
+void StartWritingBackOutputFiles();
+
 // Publishes every output file of the run, in the order they were created: all of them, or, when
 // a check, rename or sync fails, none (what was already replaced is put back where the file system
 // can exchange two names, which every local Linux file system can), with the temporary files

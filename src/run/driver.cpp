@@ -350,6 +350,9 @@ void Run() {
   std::int16_t result =
       sortengine::RunSort(FileInfoRecordSize, InputRecords, RecordLess, WriteLists);
   if (result != sortengine::SortOk) EndAfterFailedSort(result);
+  // Every list and page is written but its last lines: the disk starts on all of them at once,
+  // and each close's sync below waits for what is left of one.
+  platform::StartWritingBackOutputFiles();
   CloseLists();
   ClosePages();
   CloseHostFiles();

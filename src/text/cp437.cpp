@@ -1,8 +1,16 @@
-// The code page 437 table, its HTML form built from it at compile time, and the UTF-8 check for
-// option texts.
+// The code page 437 table, its HTML form built from it at compile time (each byte's text packed
+// to be stored whole, and the plain bytes, which stand for themselves, found sixteen at a time),
+// and the UTF-8 check for option texts.
 #include "text/cp437.h"
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace text {
 namespace {
@@ -117,19 +125,141 @@ constexpr PieceTable MakePieceTable() {
 constexpr PieceTable Pieces = MakePieceTable();
 
 // The bytes whose HTML text is the byte itself: ASCII from the space to the tilde, but & < > " '.
-struct ByteSet {
-  bool Has[256] = {};
-  constexpr bool operator[](unsigned char byte) const { return Has[byte]; }
-};
-
-constexpr ByteSet MakeStandsForItself() {
-  ByteSet set;
-  for (int byte = 0; byte < 256; ++byte)
-    set.Has[byte] = Pieces.Html[byte].Length == 1 && Pieces.Html[byte].Text[0] == byte;
-  return set;
+constexpr bool IsPlain(unsigned char byte) {
+  return byte >= 0x20 && byte <= 0x7E && byte != '&' && byte != '<' && byte != '>' && byte != '"' &&
+         byte != '\'';
 }
 
-constexpr ByteSet StandsForItself = MakeStandsForItself();
+// Each byte's HTML text packed into eight bytes, to be stored whole: the text (at most six
+// bytes), padding, and its length in the last byte.
+constexpr std::size_t PackedSize = 8;
+constexpr std::size_t LengthAt = PackedSize - 1;
+
+struct PackedTable {
+  char Bytes[256][PackedSize] = {};
+};
+
+constexpr PackedTable MakePackedTable() {
+  PackedTable table;
+  for (int byte = 0; byte < 256; ++byte) {
+    const Piece& piece = Pieces.Html[byte];
+    for (std::size_t i = 0; i < piece.Length; ++i) table.Bytes[byte][i] = piece.Text[i];
+    table.Bytes[byte][LengthAt] = static_cast<char>(piece.Length);
+  }
+  return table;
+}
+
+constexpr PackedTable Packed = MakePackedTable();
+
+// The table agrees with the plain bytes: each is its own one-byte text, and no other byte is.
+constexpr bool PlainBytesStandForThemselves() {
+  for (int byte = 0; byte < 256; ++byte) {
+    const Piece& piece = Pieces.Html[byte];
+    const bool itself = piece.Length == 1 && static_cast<unsigned char>(piece.Text[0]) == byte;
+    if (itself != IsPlain(static_cast<unsigned char>(byte))) return false;
+    if (piece.Length > LengthAt) return false;
+  }
+  return true;
+}
+static_assert(PlainBytesStandForThemselves());
+
+// The most bytes of text that one byte becomes ("&quot;").
+constexpr std::size_t LongestPiece = 6;
+
+#if defined(__SSE2__)
+// A bit for each of the sixteen bytes that is not plain. Plain is above 0x1F and below 0x7F as
+// signed bytes (0x80 to 0xFF are negative), and none of " (0x22), & ' (0x26, 0x27: 0x27 with the
+// low bit set) or < > (0x3C, 0x3E: 0x3E with the second bit set).
+[[gnu::always_inline]] inline unsigned NotPlain(__m128i v) {
+  const __m128i inRange =
+      _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(0x1F)), _mm_cmplt_epi8(v, _mm_set1_epi8(0x7F)));
+  const __m128i special = _mm_or_si128(
+      _mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
+      _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(1)), _mm_set1_epi8('\'')),
+                   _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(2)), _mm_set1_epi8('>'))));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(special, inRange))) ^ 0xFFFFu;
+}
+
+__m128i Load16(const unsigned char* at) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+}
+
+// Eight bytes in the low half; the high half zero.
+__m128i Load8(const unsigned char* at) {
+  return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
+}
+
+// Four bytes in the lowest quarter; the rest zero.
+__m128i Load4(const unsigned char* at) {
+  std::int32_t word;
+  std::memcpy(&word, at, sizeof word);
+  return _mm_cvtsi32_si128(word);
+}
+#endif
+
+// The number of plain bytes at the start of the bytes from at to end.
+std::size_t PlainRun(const unsigned char* at, const unsigned char* end) {
+  const auto count = static_cast<std::size_t>(end - at);
+#if defined(__SSE2__)
+  // Sixteen bytes at a time, and what is left after them in one step that reads only bytes of
+  // the text: the last sixteen again, or the first and last eight (or four) of a shorter text,
+  // which overlap. A bit of the overlapping step stands for the byte it was loaded from.
+  std::size_t done = 0;
+  for (; count - done >= 16; done += 16)
+    if (const unsigned bad = NotPlain(Load16(at + done)); bad != 0)
+      return done + static_cast<std::size_t>(std::countr_zero(bad));
+  const std::size_t left = count - done;
+  if (left == 0) return count;
+  if (count >= 16) {
+    const unsigned bad = NotPlain(Load16(end - 16));
+    return bad == 0 ? count : count - 16 + static_cast<std::size_t>(std::countr_zero(bad));
+  }
+  if (left >= 8) {
+    const unsigned bad = NotPlain(_mm_unpacklo_epi64(Load8(at), Load8(end - 8)));
+    if (bad == 0) return count;
+    const auto first = static_cast<std::size_t>(std::countr_zero(bad));
+    return first < 8 ? first : count - 16 + first;
+  }
+  if (left >= 4) {
+    const unsigned bad = NotPlain(_mm_unpacklo_epi32(Load4(at), Load4(end - 4))) & 0xFFu;
+    if (bad == 0) return count;
+    const auto first = static_cast<std::size_t>(std::countr_zero(bad));
+    return first < 4 ? first : count - 8 + first;
+  }
+#endif
+  std::size_t run = 0;
+  while (run < count && IsPlain(at[run])) ++run;
+  return run;
+}
+
+// The room a buffer needs past the longest texts of its bytes: a step may store sixteen bytes
+// where it keeps fewer.
+constexpr std::size_t StoreSlack = 16;
+static_assert(StoreSlack >= PackedSize);
+
+// The bytes written into a buffer with room for LongestPiece bytes per byte and StoreSlack more:
+// a plain run sixteen bytes at a time (stored whole, the end moved on past its plain bytes), every
+// other byte, and a plain run's last few, as its packed text (stored whole, the end moved on by its
+// length). Returns the end of what was written.
+char* WriteHtml(char* into, const unsigned char* at, const unsigned char* end) {
+  while (at < end) {
+#if defined(__SSE2__)
+    if (end - at >= 16 && IsPlain(*at)) {
+      const __m128i block = Load16(at);
+      const unsigned bad = NotPlain(block);
+      const auto run = bad == 0 ? 16 : static_cast<std::size_t>(std::countr_zero(bad));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(into), block);
+      into += run;
+      at += run;
+      continue;
+    }
+#endif
+    const char* packed = Packed.Bytes[*at++];
+    std::memcpy(into, packed, PackedSize);
+    into += static_cast<unsigned char>(packed[LengthAt]);
+  }
+  return into;
+}
 
 // What a lead byte asks of the bytes after it: how many make the sequence, and the range of the
 // first of them (the later ones are 80 to BF). Length 0 for a byte that starts no sequence.
@@ -203,19 +333,29 @@ bool WellFormedUtf8(std::string_view bytes, bool c1Allowed) {
   return true;
 }
 
+// The text from its first byte that is not plain on, a slice at a time through a buffer with room
+// for the longest text of every byte. Kept out of line, so that a plain text needs no buffer.
+[[gnu::noinline]] void AppendRest(std::string& out, const unsigned char* at,
+                                  const unsigned char* end) {
+  constexpr std::size_t Slice = 256;
+  char buffer[Slice * LongestPiece + StoreSlack];
+  while (at < end) {
+    const auto* sliceEnd = end - at > static_cast<std::ptrdiff_t>(Slice) ? at + Slice : end;
+    const char* written = WriteHtml(buffer, at, sliceEnd);
+    out.append(buffer, static_cast<std::size_t>(written - buffer));
+    at = sliceEnd;
+  }
+}
+
 }  // namespace
 
 void AppendCp437Html(std::string& out, std::string_view bytes) {
-  // Runs of characters that stand for themselves go in whole; the others through the table.
-  std::size_t run = 0;
-  for (std::size_t at = 0; at < bytes.size(); ++at) {
-    const auto byte = static_cast<unsigned char>(bytes[at]);
-    if (StandsForItself[byte]) continue;
-    out.append(bytes.substr(run, at - run));
-    out.append(Pieces.Html[byte].View());
-    run = at + 1;
-  }
-  out.append(bytes.substr(run));
+  // Most texts are plain throughout: they go in whole.
+  const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* end = at + bytes.size();
+  const std::size_t run = PlainRun(at, end);
+  out.append(bytes.data(), run);
+  if (run < bytes.size()) AppendRest(out, at + run, end);
 }
 
 bool IsValidUtf8(std::string_view bytes) { return WellFormedUtf8(bytes, true); }
