@@ -150,6 +150,33 @@ TEST(EntryAndFeedTest, PagesInTheBoardDirectoryLinkTheListsThereWithoutASecondCo
   }
 }
 
+TEST(EntryAndFeedTest, ANameInThePageDirectoryThatCannotBeReplacedFailsTheCheckAndTheRun) {
+  const struct {
+    const char* Name;
+    const char* Location;  // where the run fails
+  } cases[] = {
+      {"all.lst", "0004:0040"}, {"index.html", "0004:0050"}, {"new-files.atom", "0004:0060"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    BoardDirectory board;
+    WriteFeedBoard(board);
+    std::filesystem::create_directory(board.PathOf(std::string("www/") + c.Name));
+    const DirectorySnapshot boardBefore = TakeSnapshot(board);
+    const DirectorySnapshot pagesBefore = TakeSnapshot(board.PathOf("www"));
+    const std::string what = std::string("cannot replace www/") + c.Name + ": Is a directory";
+    std::vector<std::string> check = RunParameters;
+    check.insert(check.begin(), "--check");
+    const RunResult checked = RunBinary(board, check);
+    EXPECT_EQ(checked.ExitCode, 5) << checked.Screen;
+    EXPECT_EQ(checked.Errors, testing_support::ErrorReportLine(what, 5, "0001:0008"));
+    const RunResult run = RunBinary(board, RunParameters);
+    EXPECT_EQ(run.ExitCode, 5);
+    EXPECT_EQ(run.Errors, testing_support::ErrorReportLine(what, 5, c.Location));
+    EXPECT_TRUE(TakeSnapshot(board) == boardBefore) << "the board directory changed";
+    EXPECT_TRUE(TakeSnapshot(board.PathOf("www")) == pagesBefore) << "the page directory changed";
+  }
+}
+
 TEST(EntryAndFeedTest, AFailureWhileTheyAreWrittenLeavesEveryFileAsItWas) {
   using platform::FaultOperation;
   struct Case {

@@ -100,6 +100,7 @@ FeedTop FeedTopOf(const RunMoment& moment) {
           .TextCapacity = OptionCapacity,
           .Title = Titles[FeedList()],
           .PageHref = PageFileNames[FeedList()],
+          .FeedHref = FeedFileName,
           .ListName = ListFileNames[FeedList()],
           .Run = moment};
 }

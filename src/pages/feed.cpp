@@ -174,7 +174,8 @@ void AppendFeed(std::string& out, const FeedTop& top, std::span<const FeedFile> 
   }
   out.append("</updated>\n<author><name>").append(headed ? heading : "roster");
   out.append("</name></author>\n<link rel=\"alternate\" type=\"text/html\" href=\"");
-  out.append(top.PageHref).append("\"/>\n<generator>roster</generator>\n");
+  out.append(top.PageHref).append("\"/>\n<link rel=\"self\" type=\"application/atom+xml\" href=\"");
+  out.append(top.FeedHref).append("\"/>\n<generator>roster</generator>\n");
   for (const FeedFile& file : files) AppendEntry(out, top, file, board);
   out.append("</feed>\n");
 }

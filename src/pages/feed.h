@@ -65,6 +65,7 @@ struct FeedTop {
   std::size_t TextCapacity = 0;
   std::string_view Title = {};     // which files, in words (UTF-8): "New files since 2026-12-01"
   std::string_view PageHref = {};  // the list's page, relative to the feed: "since.html"
+  std::string_view FeedHref = {};  // the feed itself, as its pages link it: "new-files.atom"
   std::string_view ListName = {};  // the list's file name, part of the feed's id: "since.lst"
   RunMoment Run = {};              // the feed's updated time when it has no dated entry
 };

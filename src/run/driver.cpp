@@ -305,15 +305,15 @@ void MoveToBoardDirectory() {
       if (lists & ListBit(list)) ++entries[list];
   }
   CloseHostFiles();
-  // Each file a run would replace must be one it can replace: the lists, and with /W: in the page
-  // directory the lists beside the pages (unless it is the board directory), the pages, the
-  // entry page and the feed.
+  // Each file a run would replace must be one it can replace, in the order the run makes them:
+  // the lists, and with /W: in the page directory the pages, the lists beside them (unless it is
+  // the board directory), the entry page and the feed.
   std::vector<std::string_view> pageNames;
   if (Options.WritePages) {
+    for (int list = FirstList; list <= ListCount; ++list) pageNames.push_back(PageFileNames[list]);
     if (!platform::NamesBoardDirectory(pageDirectory))
       for (int list = FirstList; list <= ListCount; ++list)
         pageNames.push_back(ListFileNames[list]);
-    for (int list = FirstList; list <= ListCount; ++list) pageNames.push_back(PageFileNames[list]);
     pageNames.push_back(EntryPageName);
     pageNames.push_back(FeedFileName);
   }
