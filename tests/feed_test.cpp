@@ -119,5 +119,43 @@ TEST(FeedTest, OnlyTheNewestTwoHundredAreKept) {
   }
 }
 
+TEST(FeedTest, AnEntrysIdIsOfTheHeadingAreaNameDateAndRepeatOnly) {
+  FeedFile base;
+  base.Record = RecordOf("LISTER.ZIP", "03/12/89");
+  base.Record.Description1.Assign("A lister");
+  const std::string id = FeedEntryId("The Board", base);
+  EXPECT_EQ(id.rfind("urn:uuid:", 0), 0u);
+  EXPECT_EQ(id.substr(9 + 14, 1), "5") << "not a version 5 UUID: " << id;
+  const struct {
+    const char* Change;
+    void (*Apply)(FeedFile&);
+    bool SameId;
+  } cases[] = {
+      {"another description", [](FeedFile& f) { f.Record.Description1.Assign("Other"); }, true},
+      {"another size", [](FeedFile& f) { f.Record.Size.Bytes[0] = 0x90; }, true},
+      {"another place in the list", [](FeedFile& f) { f.Order = 99; }, true},
+      {"repeat 1 given again", [](FeedFile& f) { f.Repeat = 1; }, true},
+      {"another area", [](FeedFile& f) { f.Record.Area.Assign("B"); }, false},
+      {"another name", [](FeedFile& f) { f.Record.FileName.Assign("LISTER.ARC"); }, false},
+      {"another upload date", [](FeedFile& f) { f.Record.UploadDate.Assign("03/13/89"); }, false},
+      {"the second of the name", [](FeedFile& f) { f.Repeat = 2; }, false},
+      // The fields are kept apart: the name's last byte moved into the date is another id.
+      {"a byte moved between fields",
+       [](FeedFile& f) {
+         f.Record.FileName.Assign("LISTER.ZI");
+         f.Record.UploadDate.Assign("P03/12/8");
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    FeedFile changed = base;
+    c.Apply(changed);
+    EXPECT_EQ(FeedEntryId("The Board", changed) == id, c.SameId) << c.Change;
+  }
+  EXPECT_NE(FeedEntryId("Another Board", base), id);
+  EXPECT_NE(FeedId("The Board", "since.lst"), FeedId("The Board", "monthly.lst"));
+  EXPECT_NE(FeedId("The Board", "since.lst"), FeedId("Another Board", "since.lst"));
+}
+
 }  // namespace
 }  // namespace roster

@@ -79,11 +79,15 @@ void AppendEntry(std::string& out, const FeedTop& top, const FeedFile& file,
   std::string content = "Area: ";
   AppendAreaNameHtml(content, record.Area, board);
   content.append("\nSize: ");
+  // With a unit, and in bytes when the unit is not bytes: "2.0 KB (2,048 bytes)", "100 bytes".
   const double size = Real6ToDouble(record.Size);
-  AppendSizeWithUnit(content, size);
-  content.append(" (");
-  AppendExactBytes(content, size);
-  content.append(")\nUploaded: ");
+  std::string withUnit;
+  std::string exact;
+  AppendSizeWithUnit(withUnit, size);
+  AppendExactBytes(exact, size);
+  content.append(withUnit);
+  if (withUnit != exact) content.append(" (").append(exact).append(")");
+  content.append("\nUploaded: ");
   if (IsDated(file)) {
     content.append(UploadedText(file));
   } else {

@@ -74,9 +74,9 @@ struct FeedTop {
 // the order given (NewestFirst's), then the end. Each entry: the file name as its title, its
 // id (urn:uuid:), updated at midnight of the upload date with the run's offset from UTC
 // (1970-01-01T00:00:00Z for a file without a date), the link to its row on the page, and as
-// text content its area, size (with a unit and in bytes), upload date and descriptions, decoded
-// from code page 437 and escaped. The feed's updated is its first entry's, or the run's moment
-// for a feed with no dated entry.
+// text content its area, size (with a unit, and in bytes too above 1,023 bytes), upload date and
+// descriptions, decoded from code page 437 and escaped. The feed's updated is its first entry's, or
+// the run's moment for a feed with no dated entry.
 void AppendFeed(std::string& out, const FeedTop& top, std::span<const FeedFile> files,
                 const BoardConfig& board);
 
