@@ -3,6 +3,8 @@
 // are pages/page_files.h's, pages/entry_page.h's and pages/feed.h's.
 #include "lists/list_pages.h"
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
