@@ -274,7 +274,8 @@ TEST(DriverTest, CheckShowsWhatARunWouldDoAndChangesNothing) {
         "monthly.lst: " + std::to_string(entries[1]) + " entries\n",
         "all.lst: " + std::to_string(entries[2]) + " entries\n",
         std::string("Would write: since.lst monthly.lst all.lst www/since.html www/monthly.html "
-                    "www/all.html\n"),
+                    "www/all.html www/since.lst www/monthly.lst www/all.lst www/index.html "
+                    "www/new-files.atom\n"),
         std::string("A run would go ahead.\n")})
     EXPECT_NE(check.Screen.find(shown), std::string::npos) << shown << " not in:\n" << check.Screen;
 

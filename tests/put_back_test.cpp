@@ -45,8 +45,10 @@ using testing_support::TakeSnapshot;
 const std::vector<std::string> RunOptions = {"/N:01/01/85"};
 
 const std::vector<std::string> ListNames = {"since.lst", "monthly.lst", "all.lst"};
-const std::vector<std::string> PageNames = {"pages/since.html", "pages/monthly.html",
-                                            "pages/all.html"};
+// What a run with /W:pages makes in the page directory, in the order it publishes them.
+const std::vector<std::string> PageNames = {
+    "pages/since.html",  "pages/monthly.html", "pages/all.html",   "pages/since.lst",
+    "pages/monthly.lst", "pages/all.lst",      "pages/index.html", "pages/new-files.atom"};
 
 // strace's path, or "" when it is missing or may not trace here (then the tests are skipped).
 std::string UsableStrace() {
@@ -199,8 +201,10 @@ void ExpectTheNextRunsKeepThenRemoveTheOldFiles(const BoardDirectory& board, boo
   if (pages) expected.insert(expected.begin() + 4, "pages");
   EXPECT_EQ(DirectoryEntries(board.Path()), expected);
   if (pages) {
-    EXPECT_EQ(DirectoryEntries(board.PathOf("pages")),
-              (std::vector<std::string>{"all.html", "monthly.html", "since.html"}));
+    EXPECT_EQ(
+        DirectoryEntries(board.PathOf("pages")),
+        (std::vector<std::string>{"all.html", "all.lst", "index.html", "monthly.html",
+                                  "monthly.lst", "new-files.atom", "since.html", "since.lst"}));
   }
   EXPECT_TRUE(Outputs(board, pages) == fresh) << "the good run's outputs are not the new ones";
 }
@@ -232,17 +236,25 @@ TEST(PutBackTest, APutBackThatFailsSaysWhatStayedReplacedAndWhereEachOldFileIs) 
       {true, 2, "since.lst", 0, ""},
       {true, 6, "all.lst", 2,
        "since.lst and monthly.lst were replaced and could not be put back; all.lst, "
-       "pages/since.html, pages/monthly.html and pages/all.html were left as they were"},
+       "pages/since.html, pages/monthly.html, pages/all.html, pages/since.lst, pages/monthly.lst, "
+       "pages/all.lst, pages/index.html and pages/new-files.atom were left as they were"},
       {true, 7, "pages/since.html", 3,
        "since.lst, monthly.lst and all.lst were replaced and could not be put back; "
-       "pages/since.html, pages/monthly.html and pages/all.html were left as they were"},
+       "pages/since.html, pages/monthly.html, pages/all.html, pages/since.lst, pages/monthly.lst, "
+       "pages/all.lst, pages/index.html and pages/new-files.atom were left as they were"},
       {true, 10, "pages/monthly.html", 4,
        "since.lst, monthly.lst, all.lst and pages/since.html were replaced and could not be put "
-       "back; pages/monthly.html and pages/all.html were left as they were"},
+       "back; pages/monthly.html, pages/all.html, pages/since.lst, pages/monthly.lst, "
+       "pages/all.lst, pages/index.html and pages/new-files.atom were left as they were"},
       {true, 12, "pages/all.html", 5,
        "since.lst, monthly.lst, all.lst, pages/since.html and pages/monthly.html were replaced and "
-       "could not be put back; pages/all.html was left as it was"},
-      {true, 13, nullptr, 6, ""},
+       "could not be put back; pages/all.html, pages/since.lst, pages/monthly.lst, pages/all.lst, "
+       "pages/index.html and pages/new-files.atom were left as they were"},
+      {true, 22, "pages/new-files.atom", 10,
+       "since.lst, monthly.lst, all.lst, pages/since.html, pages/monthly.html, pages/all.html, "
+       "pages/since.lst, pages/monthly.lst, pages/all.lst and pages/index.html were replaced and "
+       "could not be put back; pages/new-files.atom was left as it was"},
+      {true, 23, nullptr, 11, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.Pages ? "with pages, " : "") + "EROFS from renameat2 call " +
@@ -455,7 +467,7 @@ TEST(PutBackTest, AStopIsActedOnBeforeTheFirstRenameOrAfterTheLast) {
        "roster: interrupted by SIGHUP; the lists were published\n", Lists::New},
       {"Ctrl-C during an exchange of a page", true, Inject("renameat2:signal=SIGINT:when=9"), 255,
        "roster: interrupted by SIGINT; the lists were published\n", Lists::New},
-      {"SIGTERM while the page directory is synced", true, Inject("fsync:signal=SIGTERM:when=8"),
+      {"SIGTERM while the page directory is synced", true, Inject("fsync:signal=SIGTERM:when=13"),
        143, "roster: interrupted by SIGTERM; the lists were published\n", Lists::New},
       {"SIGTERM during a put-back that works",
        false,

@@ -1,18 +1,29 @@
-// The pages of the lists in use: which page takes what, and the texts that only the lists know
-// (what each list holds); the pages' files themselves are pages/page_files.h's.
+// The pages of the lists in use: which page takes what, the texts that only the lists know (what
+// each list holds), the lists beside the pages, the entry page and the feed; the files themselves
+// are pages/page_files.h's, pages/entry_page.h's and pages/feed.h's.
 #include "lists/list_pages.h"
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "lists/list_set.h"
 #include "lists/run_state.h"
 #include "options/options.h"
+#include "pages/entry_page.h"
+#include "pages/feed.h"
+#include "pages/figures.h"
 #include "pages/page_files.h"
 #include "pages/page_text.h"
+#include "platform/files.h"
+#include "platform/publish.h"
+#include "platform/run_error.h"
 
 namespace roster {
 namespace {
+
+constexpr std::uint16_t PagesSegment = 0x0004;
 
 // An entry's row, kept between calls so that its room is reused.
 std::string Row;
@@ -26,6 +37,21 @@ struct LastRow {
   int Repeat = 0;
 } Last;
 
+// The lists' second files in the page directory, by list number; used only when
+// ListsBeside is true.
+platform::TextFileOut ListCopies[ListCount + 1];
+bool ListsBeside = false;
+
+// The entry page's file and the feed, made by CreatePages.
+platform::TextFileOut EntryPageFile;
+FeedOutput Feed;
+
+// What each list holds in a few words, by list number, formed by CreatePages.
+std::string Titles[ListCount + 1];
+
+// The run's moment on the pages, read by StartPages; the entry page and the feed give it too.
+RunMoment Moment;
+
 int RepeatOf(const FileInfoRecord& record) {
   if (Last.Any && Last.Area.View() == record.Area.View() &&
       Last.Name.View() == record.FileName.View()) {
@@ -35,10 +61,15 @@ int RepeatOf(const FileInfoRecord& record) {
   return 1;
 }
 
-// A bound of the form YY/MM/DD shown as the lists show dates, MM/DD/YY; any other as it stands.
+// A bound of the form YY/MM/DD shown as an ISO date, 2026-12-01 (by the century rule); any other
+// as it stands.
 std::string ShownDate(std::string_view key) {
-  if (key.size() != 8 || key[2] != '/' || key[5] != '/') return std::string(key);
-  return std::string(key.substr(3, 5)) + "/" + std::string(key.substr(0, 2));
+  if (key.size() == 8 && key[2] == '/' && key[5] == '/') {
+    std::string iso;
+    const std::string stored = std::string(key.substr(3, 5)) + "/" + std::string(key.substr(0, 2));
+    if (AppendIsoDate(iso, stored)) return iso;
+  }
+  return std::string(key);
 }
 
 std::string SelectionOf(int list) {
@@ -52,15 +83,67 @@ std::string SelectionOf(int list) {
   }
 }
 
+std::string TitleOf(int list) {
+  switch (list) {
+    case SinceList:
+      return "New files since " + ShownDate(SinceDates[SinceList].View());
+    case MonthlyList:
+      return "Files of this month";
+    default:
+      return "All files";
+  }
+}
+
+// The list whose newest files the feed holds: since.lst with a new-since date, else monthly.lst.
+int FeedList() { return FirstList; }
+
+FeedTop FeedTopOf(const RunMoment& moment) {
+  return {.Heading = Options.Heading.View(),
+          .TextCapacity = OptionCapacity,
+          .Title = Titles[FeedList()],
+          .PageHref = PageFileNames[FeedList()],
+          .FeedHref = FeedFileName,
+          .ListName = ListFileNames[FeedList()],
+          .Run = moment};
+}
+
 }  // namespace
 
 bool PagesInUse() { return Options.WritePages; }
 
+void CopyListLine(int list, std::string_view line) {
+  if (!ListsBeside) return;
+  platform::WriteTextLine(ListCopies[list], line);
+  platform::CheckIo(PagesSegment, 0x0041);
+}
+
+void CopyListLines(int list, std::string_view lines) {
+  if (!ListsBeside) return;
+  platform::WriteTextLines(ListCopies[list], lines);
+  platform::CheckIo(PagesSegment, 0x0041);
+}
+
 void CreatePages() {
+  ListsBeside = false;
+  for (platform::TextFileOut& copy : ListCopies) copy = {};
+  EntryPageFile = {};
+  Feed = {};
   if (!PagesInUse()) return;
   const int directory = OpenPageDirectory(Options.PageDirectory.View());
-  for (int i = FirstList; i <= ListCount; ++i)
+  for (int i = FirstList; i <= ListCount; ++i) {
     CreatePageFile(Pages[i], directory, PageFileNames[i]);
+    Titles[i] = TitleOf(i);
+  }
+  // A page directory that is the board directory, under any name, gets no second list.
+  ListsBeside = directory != platform::BoardDirectoryNumber;
+  if (ListsBeside) {
+    for (int i = FirstList; i <= ListCount; ++i) {
+      platform::CreateOutputFile(ListCopies[i], directory, ListFileNames[i]);
+      platform::CheckIo(PagesSegment, 0x0040);
+    }
+  }
+  CreateEntryPageFile(EntryPageFile, directory, EntryPageName);
+  CreateFeedFile(Feed, directory, FeedFileName);
 }
 
 void TallyForPages(const FileInfoRecord& record, unsigned lists) {
@@ -71,29 +154,66 @@ void TallyForPages(const FileInfoRecord& record, unsigned lists) {
 void StartPages() {
   Last = {};
   if (!PagesInUse()) return;
-  const RunMoment moment = MomentOfRun();
+  Moment = MomentOfRun();
+  const RunMoment moment = Moment;
   for (int i = FirstList; i <= ListCount; ++i) {
+    PageLink links[ListCount];
+    std::size_t linkCount = 0;
+    for (int other = FirstList; other <= ListCount; ++other)
+      links[linkCount++] = {
+          .Href = PageFileNames[other], .Label = Titles[other], .Current = other == i};
     const std::string selection = SelectionOf(i);
     StartPageFile(Pages[i],
                   {.Heading = Options.Heading.View(),
                    .PhoneMessage = Options.PhoneMessage.View(),
                    .TextCapacity = OptionCapacity,
                    .Selection = selection,
-                   .Run = moment},
+                   .Run = moment,
+                   .Title = Titles[i],
+                   .Pages = std::span<const PageLink>(links, linkCount),
+                   .EntryHref = EntryPageName,
+                   // The list beside the page: the second file in the page directory, or the
+                   // list itself when the page directory is the board directory.
+                   .ListHref = ListFileNames[i],
+                   .FeedHref = FeedFileName},
                   Board);
   }
 }
 
 void WritePageEntries(unsigned lists, const FileInfoRecord& record, bool threeLines) {
   Row.clear();
-  AppendPageRow(Row, record, threeLines, RowAnchor(record.Area, record.FileName, RepeatOf(record)));
+  const int repeat = RepeatOf(record);
+  AppendPageRow(Row, record, threeLines, RowAnchor(record.Area, record.FileName, repeat));
   for (int i = FirstList; i <= ListCount; ++i)
     if ((lists & ListBit(i)) != 0) WritePageRow(Pages[i], Row, record.Area, Board, threeLines);
+  if ((lists & ListBit(FeedList())) != 0) Feed.Newest.Offer(record, repeat);
 }
 
 void ClosePages() {
   if (!PagesInUse()) return;
   for (int i = FirstList; i <= ListCount; ++i) FinishPageFile(Pages[i]);
+  if (ListsBeside) {
+    for (int i = FirstList; i <= ListCount; ++i) {
+      platform::CloseTextFile(ListCopies[i]);  // synced to disk, then closed
+      platform::CheckIo(PagesSegment, 0x0042);
+    }
+  }
+  const RunMoment moment = Moment;
+  EntryPageList lists[ListCount];
+  std::size_t listCount = 0;
+  for (int i = FirstList; i <= ListCount; ++i)
+    lists[listCount++] = {.PageHref = PageFileNames[i],
+                          .Label = Titles[i],
+                          .ListHref = ListFileNames[i],
+                          .Totals = Pages[i].Tally.All};
+  WriteEntryPageFile(EntryPageFile, {.Heading = Options.Heading.View(),
+                                     .PhoneMessage = Options.PhoneMessage.View(),
+                                     .TextCapacity = OptionCapacity,
+                                     .Run = moment,
+                                     .Lists = std::span<const EntryPageList>(lists, listCount),
+                                     .FeedHref = FeedFileName,
+                                     .FeedLabel = Titles[FeedList()]});
+  FinishFeedFile(Feed, FeedTopOf(moment), Board);
 }
 
 }  // namespace roster

@@ -26,6 +26,7 @@ PasswordMarkText PasswordMark;
 void WriteLines(int list, std::string_view text, std::uint16_t check) {
   platform::WriteTextLines(ListFiles[list], text);
   platform::CheckIo(WriterSegment, check);
+  CopyListLines(list, text);
 }
 
 // The masks that keep the first count bytes (0 to 12) of a file name read as two big-endian

@@ -102,4 +102,12 @@ void CheckBoardDirectory() {
   ::close(descriptor);
 }
 
+bool NamesBoardDirectory(std::string_view path) {
+  if (path.empty()) return true;
+  struct stat board;
+  struct stat named;
+  if (::stat(".", &board) != 0 || ::stat(std::string(path).c_str(), &named) != 0) return false;
+  return S_ISDIR(named.st_mode) && board.st_dev == named.st_dev && board.st_ino == named.st_ino;
+}
+
 }  // namespace platform

@@ -50,4 +50,10 @@ bool CheckDirectoryNotOthersWritable(int descriptor, std::string_view what, std:
 // nothing while a result is pending.
 void CheckBoardDirectory();
 
+// Returns true when the path, relative to the board directory (the current one), names the board
+// directory itself: an empty path, or a directory with the device and inode of the current one
+// ("." or "../bbs" in /srv/bbs). Returns false for any other path and for one that cannot be
+// looked at. Sets no result.
+bool NamesBoardDirectory(std::string_view path);
+
 }  // namespace platform

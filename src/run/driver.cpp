@@ -1,9 +1,9 @@
 // The run, step by step: the board directory's check, options, date bounds, the parameters on the
 // screen, the board directory's lock, the board's files, the check of the sort's work file's
-// name, the banner, the lists with their heading blocks (and with /W: their pages), the sort that
-// fills them, the closing blocks, the publication of the lists and pages, and once they are
-// published, "Finished!" and the time. A run that ends otherwise says on standard error what
-// became of the lists.
+// name, the banner, the lists (and with /W: their pages, the entry page, the feed and the lists
+// beside the pages), their heading blocks, the sort that fills them, the closing blocks, the
+// publication of the lists and pages, and once they are published, "Finished!" and the time. A
+// run that ends otherwise says on standard error what became of the lists.
 #include "run/driver.h"
 
 #include <cstdint>
@@ -60,6 +60,7 @@ void ShowLine(std::string_view text, std::uint16_t check) {
 void WriteListLine(int list, std::string_view text, std::uint16_t check) {
   platform::WriteTextLine(ListFiles[list], text);
   platform::CheckIo(DriverSegment, check);
+  CopyListLine(list, text);
 }
 
 // The lists in use and the new-since bound.
@@ -141,6 +142,13 @@ void CreateLists() {
   for (int i = FirstList; i <= ListCount; ++i) {
     platform::CreateOutputFile(ListFiles[i], platform::BoardDirectoryNumber, ListFileNames[i]);
     platform::CheckIo(DriverSegment, 0x0040);
+  }
+}
+
+// Each list's heading block (and, with /W: into a page directory of its own, the same lines into
+// the list's second file there, which CreatePages has made).
+void StartLists() {
+  for (int i = FirstList; i <= ListCount; ++i) {
     WriteListLine(i, " ", 0x0041);
     WriteListLine(i, Centred(Options.Heading.View()), 0x0042);
     WriteListLine(i, " ", 0x0043);
@@ -297,12 +305,24 @@ void MoveToBoardDirectory() {
       if (lists & ListBit(list)) ++entries[list];
   }
   CloseHostFiles();
-  // Each file a run would replace must be one it can replace.
+  // Each file a run would replace must be one it can replace, in the order the run makes them:
+  // the lists, and with /W: in the page directory the pages, the lists beside them (unless it is
+  // the board directory), the entry page and the feed.
+  std::vector<std::string_view> pageNames;
+  if (Options.WritePages) {
+    for (int list = FirstList; list <= ListCount; ++list) pageNames.push_back(PageFileNames[list]);
+    if (!platform::NamesBoardDirectory(pageDirectory))
+      for (int list = FirstList; list <= ListCount; ++list)
+        pageNames.push_back(ListFileNames[list]);
+    pageNames.push_back(EntryPageName);
+    pageNames.push_back(FeedFileName);
+  }
   for (int list = FirstList; list <= ListCount; ++list) {
     platform::CheckOutputName("", ListFileNames[list]);
     platform::CheckIo(DriverSegment, 0x0008);
-    if (!Options.WritePages) continue;
-    platform::CheckOutputName(pageDirectory, PageFileNames[list]);
+  }
+  for (std::string_view name : pageNames) {
+    platform::CheckOutputName(pageDirectory, name);
     platform::CheckIo(DriverSegment, 0x0008);
   }
   std::string written;
@@ -310,9 +330,8 @@ void MoveToBoardDirectory() {
     say(std::string(ListFileNames[list]) + ": " + text::IntText(entries[list]) + " entries");
     written += std::string(written.empty() ? "" : " ") + ListFileNames[list];
   }
-  if (Options.WritePages)
-    for (int list = FirstList; list <= ListCount; ++list)
-      written += " " + (pageDirectory.empty() ? "" : pageDirectory + "/") + PageFileNames[list];
+  for (std::string_view name : pageNames)
+    written += " " + (pageDirectory.empty() ? "" : pageDirectory + "/") + std::string(name);
   say("Would write: " + written);
   if (Options.Warnings == 0) {
     say("A run would go ahead.");
@@ -347,6 +366,7 @@ void Run() {
   RecordNumber = 0;
   CreateLists();
   CreatePages();
+  StartLists();
   std::int16_t result =
       sortengine::RunSort(FileInfoRecordSize, InputRecords, RecordLess, WriteLists);
   if (result != sortengine::SortOk) EndAfterFailedSort(result);

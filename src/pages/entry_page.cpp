@@ -1,0 +1,129 @@
+// The entry page's text and its file.
+#include "pages/entry_page.h"
+
+#include "pages/figures.h"
+#include "platform/publish.h"
+#include "platform/run_error.h"
+#include "text/cp437.h"
+
+namespace roster {
+namespace {
+
+constexpr std::uint16_t PagesSegment = 0x0004;
+
+// The pages' colours (every text at least 4.5:1 on its background in both schemes), and a list
+// of the lists that reads well on a narrow screen and on paper.
+constexpr std::string_view StyleSheet =
+    R"css(:root{color-scheme:light dark;--bg:#fff;--fg:#1a1a1a;--muted:#595959;--rule:#d0d0d0;--link:#0645ad}
+@media (prefers-color-scheme:dark){:root{--bg:#141414;--fg:#e8e8e8;--muted:#a6a6a6;--rule:#3d3d3d;--link:#8ab4f8}}
+body{margin:0 auto;max-width:50rem;padding:1rem;background:var(--bg);color:var(--fg);font:1rem/1.45 system-ui,sans-serif}
+h1{font-size:1.6rem;margin:0 0 .3rem}
+h2{font-size:1.25rem;margin:1.5rem 0 .4rem}
+header p{margin:.2rem 0}
+a{color:var(--link)}
+.count,.run{color:var(--muted)}
+.count{white-space:nowrap}
+ul{list-style:none;margin:0;padding:0}
+li{padding:.5rem 0;border-bottom:1px solid var(--rule)}
+li a.page{font-weight:bold;margin-right:.5rem}
+@media print{:root{--bg:#fff;--fg:#000;--muted:#333;--rule:#999;--link:#000}body{max-width:none;padding:0}}
+)css";
+
+bool IsBlank(std::string_view text) {
+  return text.find_first_not_of(' ') == std::string_view::npos;
+}
+
+void AppendHeading(std::string& out, const EntryPageTop& top) {
+  if (IsBlank(top.Heading)) {
+    out.append("File lists");
+  } else {
+    text::AppendOptionTextHtml(out, top.Heading, top.TextCapacity);
+  }
+}
+
+// A reference given by the program (ASCII names), escaped for an attribute all the same.
+void AppendHref(std::string& out, std::string_view href) { text::AppendCp437Html(out, href); }
+
+void AppendList(std::string& out, const EntryPageList& list) {
+  out.append("<li><a class=\"page\" href=\"");
+  AppendHref(out, list.PageHref);
+  out.append("\">");
+  text::AppendOptionTextHtml(out, list.Label);
+  out.append("</a> <span class=\"count\">");
+  AppendGroupedCount(out, list.Totals.Entries);
+  out.append(list.Totals.Entries == 1 ? " file, " : " files, ");
+  out.append("<span title=\"");
+  AppendExactBytes(out, list.Totals.TotalSize);
+  out.append("\">");
+  AppendSizeWithUnit(out, list.Totals.TotalSize);
+  out.append("</span></span><br><a href=\"");
+  AppendHref(out, list.ListHref);
+  out.append("\" type=\"text/plain\" download>Plain-text list (");
+  AppendHref(out, list.ListHref);
+  out.append(")</a></li>\n");
+}
+
+}  // namespace
+
+void AppendEntryPage(std::string& out, const EntryPageTop& top) {
+  out.append(
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>");
+  if (!IsBlank(top.Heading)) {
+    text::AppendOptionTextHtml(out, top.Heading, top.TextCapacity);
+    out.append(": file lists");
+  } else {
+    out.append("File lists of the board");
+  }
+  out.append("</title>\n");
+  if (!top.FeedHref.empty()) {
+    out.append("<link rel=\"alternate\" type=\"application/atom+xml\" href=\"");
+    AppendHref(out, top.FeedHref);
+    out.append("\" title=\"");
+    text::AppendOptionTextHtml(out, top.FeedLabel);
+    out.append("\">\n");
+  }
+  out.append("<style>\n");
+  out.append(StyleSheet);
+  out.append("</style>\n</head>\n<body>\n<header>\n<h1>");
+  AppendHeading(out, top);
+  out.append("</h1>\n");
+  if (!IsBlank(top.PhoneMessage)) {
+    out.append("<p class=\"phone\">");
+    text::AppendOptionTextHtml(out, top.PhoneMessage, top.TextCapacity);
+    out.append("</p>\n");
+  }
+  const RunMoment& run = top.Run;
+  out.append("<p class=\"run\">Made on <time datetime=\"");
+  AppendIsoMoment(out, run.Year, run.Month, run.Day, run.Hours, run.Minutes, run.UtcOffsetMinutes);
+  out.append("\">");
+  AppendReadableMoment(out, run.Year, run.Month, run.Day, run.Hours, run.Minutes,
+                       run.UtcOffsetMinutes);
+  out.append("</time></p>\n</header>\n<main>\n<h2>File lists</h2>\n<ul>\n");
+  for (const EntryPageList& list : top.Lists) AppendList(out, list);
+  out.append("</ul>\n");
+  if (!top.FeedHref.empty()) {
+    out.append("<h2>Feed</h2>\n<p><a href=\"");
+    AppendHref(out, top.FeedHref);
+    out.append("\" type=\"application/atom+xml\">");
+    text::AppendOptionTextHtml(out, top.FeedLabel);
+    out.append("</a> (Atom feed, for a feed reader)</p>\n");
+  }
+  out.append("</main>\n</body>\n</html>\n");
+}
+
+void CreateEntryPageFile(platform::TextFileOut& file, int directory, std::string_view name) {
+  platform::CreateOutputFile(file, directory, name);
+  platform::CheckIo(PagesSegment, 0x0050);
+}
+
+void WriteEntryPageFile(platform::TextFileOut& file, const EntryPageTop& top) {
+  std::string page;
+  AppendEntryPage(page, top);
+  platform::WriteTextBytes(file, page);
+  platform::CheckIo(PagesSegment, 0x0051);
+  platform::CloseTextFile(file);  // synced to disk, then closed
+  platform::CheckIo(PagesSegment, 0x0052);
+}
+
+}  // namespace roster
