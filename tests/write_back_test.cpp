@@ -36,8 +36,10 @@ using testing_support::RunResult;
 
 const std::vector<std::string> RunOptions = {"/N:01/01/85", "/W:pages"};
 const std::vector<std::string> OutputNames = {
-    "since.lst",        "monthly.lst",        "all.lst",
-    "pages/since.html", "pages/monthly.html", "pages/all.html"};
+    "since.lst",        "monthly.lst",         "all.lst",
+    "pages/since.lst",  "pages/monthly.lst",   "pages/all.lst",
+    "pages/since.html", "pages/monthly.html",  "pages/all.html",
+    "pages/index.html", "pages/new-files.atom"};
 
 // strace's path, or "" when it is missing or may not trace here (then the tests are skipped).
 std::string UsableStrace() {
