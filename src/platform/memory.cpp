@@ -13,6 +13,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -137,7 +138,60 @@ void ReturnToRegion(void* block, std::int32_t bytes) {
   }
 }
 
+// The records' block (RecordArea): its mapping as the system gave it, and the part of it that
+// starts on the boundary of a huge page.
+struct RecordBlock {
+  void* Mapping = nullptr;
+  std::size_t MappingSize = 0;
+  std::uint8_t* Start = nullptr;
+  std::size_t Size = 0;  // usable bytes from Start
+};
+RecordBlock recordBlock;
+
+#ifndef ROSTER_RECORD_AREA_MODE
+#define ROSTER_RECORD_AREA_MODE 4
+#endif
+
+constexpr std::size_t HugePage = std::size_t{2} << 20;
+
 }  // namespace
+
+void* RecordArea(std::size_t bytes, std::size_t used) {
+  static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  if (recordBlock.Start == nullptr || bytes > recordBlock.Size) {
+    const std::size_t size = RoundUp(bytes == 0 ? 1 : bytes, page);
+#if ROSTER_RECORD_AREA_MODE == 0
+    void* block = std::aligned_alloc(BlockAlignment, size);
+    if (block == nullptr) throw std::bad_alloc();
+    std::free(recordBlock.Mapping);
+    recordBlock = RecordBlock{block, size, static_cast<std::uint8_t*>(block), size};
+#else
+    // Room to start on a huge page's boundary; reserved pages cost nothing until written.
+    const std::size_t mappingSize = size + HugePage;
+    void* mapping = ::mmap(nullptr, mappingSize, PROT_READ | PROT_WRITE,
+                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (mapping == MAP_FAILED) throw std::bad_alloc();
+    auto* start = reinterpret_cast<std::uint8_t*>(
+        RoundUp(reinterpret_cast<std::uintptr_t>(mapping), HugePage));
+#if ROSTER_RECORD_AREA_MODE == 3 || ROSTER_RECORD_AREA_MODE == 4
+    // Advice only: without huge pages the memory still comes, a page at a time.
+    (void)::madvise(start, size, MADV_HUGEPAGE);
+#endif
+    if (recordBlock.Mapping != nullptr) ::munmap(recordBlock.Mapping, recordBlock.MappingSize);
+    recordBlock = RecordBlock{mapping, mappingSize, start, size};
+#endif
+  }
+#if ROSTER_RECORD_AREA_MODE == 2 || ROSTER_RECORD_AREA_MODE == 4
+  // Advice only as well: a system that does not take the pages in now gives them at the first
+  // write of each.
+  if (used > 0)
+    (void)::madvise(recordBlock.Start, RoundUp(std::min(used, recordBlock.Size), page),
+                    MADV_POPULATE_WRITE);
+#else
+  (void)used;
+#endif
+  return recordBlock.Start;
+}
 
 std::int32_t LargestFreeBlock() { return budgetFree; }
 

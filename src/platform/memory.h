@@ -4,6 +4,7 @@
 // this budget.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace platform {
@@ -27,6 +28,16 @@ void ReleaseBlock(void* block, std::int32_t bytes);
 // stays for the next allocations instead of going back to the system, as it does for every run
 // (for benchmarks that measure sorts on memory already in use). The settings before it come back
 // at its end.
+// Memory outside the budget for the records of a run: returns a block of at least bytes bytes
+// (0 or more), aligned to 64 bytes, whose first used bytes are taken in from the system at once
+// where it allows (in huge pages where it has them), so that writing them costs no page fault for
+// each page; the rest is reserved and comes at its first write. One block serves every run of a
+// process: a call that fits the block returns it again with its contents as they were, a larger
+// one replaces it (the old contents are gone). A block that the system refuses throws
+// std::bad_alloc, as any allocation that fails does (the run ends with failure 203); the block
+// before it is then kept.
+void* RecordArea(std::size_t bytes, std::size_t used);
+
 class ScopedMemoryBudget {
  public:
   explicit ScopedMemoryBudget(std::int32_t bytes, bool keepReleased = false);

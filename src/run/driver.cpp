@@ -347,8 +347,8 @@ void Run() {
   RecordNumber = 0;
   CreateLists();
   CreatePages();
-  std::int16_t result =
-      sortengine::RunSort(FileInfoRecordSize, InputRecords, RecordLess, WriteLists);
+  // The records stay with the list writer; the sort orders their keys.
+  std::int16_t result = sortengine::RunSort(SortKeySize, InputRecords, SortKeyLess, WriteLists);
   if (result != sortengine::SortOk) EndAfterFailedSort(result);
   CloseLists();
   ClosePages();
