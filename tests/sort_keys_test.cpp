@@ -3,6 +3,8 @@
 // that sorted whole records (kept as a fixture), in memory and through the work file; a failed
 // read of the work file while the lists are written stops at the record it was for.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -143,6 +145,37 @@ TEST(SortKeysTest, AKeyKeepsItsPlaceWhichTheOrderLeavesOut) {
     EXPECT_FALSE(SortKeyLess(&key, &first)) << index;
     EXPECT_FALSE(SortKeyLess(&first, &key)) << index;
   }
+}
+
+// True while the page that holds the address belongs to this process.
+bool Mapped(const void* address) {
+  static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(address) / page * page;
+  unsigned char resident = 0;
+  return ::mincore(reinterpret_cast<void*>(start), 1, &resident) == 0;
+}
+
+TEST(SortKeysTest, TheRecordsBlockServesEveryRunThatItFitsOutsideTheBudget) {
+  platform::ReleaseRecordArea();
+  const std::int32_t budget = platform::LargestFreeBlock();
+  const std::size_t full = sizeof(FileInfoRecord) * sortengine::MaxItems;
+  auto* first = static_cast<std::uint8_t*>(platform::RecordArea(full, full));
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(first) % (std::uintptr_t{2} << 20), 0u);
+  first[0] = 1;
+  first[full - 1] = 2;
+  EXPECT_EQ(platform::LargestFreeBlock(), budget);
+  // A smaller use, and one of nothing, get the same block with what it held.
+  EXPECT_EQ(platform::RecordArea(162, 162), first);
+  EXPECT_EQ(platform::RecordArea(0, 0), first);
+  EXPECT_EQ(first[0], 1);
+  EXPECT_EQ(first[full - 1], 2);
+  // A larger one replaces it; a release gives it back.
+  auto* larger = static_cast<std::uint8_t*>(platform::RecordArea(3 * full, full));
+  EXPECT_FALSE(Mapped(first));
+  larger[3 * full - 1] = 3;
+  platform::ReleaseRecordArea();
+  EXPECT_FALSE(Mapped(larger));
+  EXPECT_EQ(platform::LargestFreeBlock(), budget);
 }
 
 // A board of many equal names and areas, with the bytes that a damaged record may hold: names

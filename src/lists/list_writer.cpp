@@ -81,10 +81,8 @@ FileInfoRecord* Records = nullptr;
 
 // Keys taken from the sort ahead of the record being written, so that their records are on their
 // way into the cache by the time they are written.
-#ifndef ROSTER_LOOK_AHEAD
-#define ROSTER_LOOK_AHEAD 8
-#endif
-constexpr int LookAhead = ROSTER_LOOK_AHEAD;
+// Four to sixteen measure alike on a full board; without any the writing waits on each record.
+constexpr int LookAhead = 8;
 
 // Asks for the lines of a record (162 bytes, from any offset: up to four lines of 64 bytes) to be
 // brought into the cache.
@@ -133,8 +131,8 @@ void InputRecords() {
   platform::WriteScreen("Reading data file...");
   platform::CheckIo(WriterSegment, 0x0010);
   // Room for every record that the sort can take, of which the file's records (and one more, for
-  // a record cut short at its end) are taken in from the system at once; the size of a file opened
-  // for reading is taken at its open, so no more records can be read than it gives.
+  // a record cut short at its end) are the part in use; the size of a file opened for reading is
+  // taken at its open, so no more records than that are read.
   const std::int32_t inFile = platform::RecordFileSize(FileInfoFile);
   const std::size_t expected =
       static_cast<std::size_t>(std::min<std::int32_t>(inFile, sortengine::MaxItems - 1) + 1);

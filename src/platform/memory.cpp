@@ -8,6 +8,10 @@
 // a header in each block. When the last block is released the region goes back to the system
 // (unless a ScopedMemoryBudget keeps it), as the memory of a finished run would. A block that does
 // not fit in the region comes from the C heap.
+//
+// The records' block (RecordArea) lies outside the budget: one mapping for every run of the
+// process, starting on a huge page's boundary, with huge pages asked for where a run's records
+// fill one.
 #include "platform/memory.h"
 
 #include <sys/mman.h>
@@ -144,53 +148,41 @@ struct RecordBlock {
   void* Mapping = nullptr;
   std::size_t MappingSize = 0;
   std::uint8_t* Start = nullptr;
-  std::size_t Size = 0;  // usable bytes from Start
+  std::size_t Size = 0;  // usable bytes from Start, whole huge pages
 };
 RecordBlock recordBlock;
 
-#ifndef ROSTER_RECORD_AREA_MODE
-#define ROSTER_RECORD_AREA_MODE 4
-#endif
-
+// The size of a transparent huge page on x86-64 and arm64 with 4 KiB pages.
 constexpr std::size_t HugePage = std::size_t{2} << 20;
 
 }  // namespace
 
 void* RecordArea(std::size_t bytes, std::size_t used) {
-  static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   if (recordBlock.Start == nullptr || bytes > recordBlock.Size) {
-    const std::size_t size = RoundUp(bytes == 0 ? 1 : bytes, page);
-#if ROSTER_RECORD_AREA_MODE == 0
-    void* block = std::aligned_alloc(BlockAlignment, size);
-    if (block == nullptr) throw std::bad_alloc();
-    std::free(recordBlock.Mapping);
-    recordBlock = RecordBlock{block, size, static_cast<std::uint8_t*>(block), size};
-#else
+    const std::size_t size = RoundUp(bytes == 0 ? 1 : bytes, HugePage);
     // Room to start on a huge page's boundary; reserved pages cost nothing until written.
     const std::size_t mappingSize = size + HugePage;
     void* mapping = ::mmap(nullptr, mappingSize, PROT_READ | PROT_WRITE,
                            MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (mapping == MAP_FAILED) throw std::bad_alloc();
+    ReleaseRecordArea();
     auto* start = reinterpret_cast<std::uint8_t*>(
         RoundUp(reinterpret_cast<std::uintptr_t>(mapping), HugePage));
-#if ROSTER_RECORD_AREA_MODE == 3 || ROSTER_RECORD_AREA_MODE == 4
-    // Advice only: without huge pages the memory still comes, a page at a time.
-    (void)::madvise(start, size, MADV_HUGEPAGE);
-#endif
-    if (recordBlock.Mapping != nullptr) ::munmap(recordBlock.Mapping, recordBlock.MappingSize);
     recordBlock = RecordBlock{mapping, mappingSize, start, size};
-#endif
   }
-#if ROSTER_RECORD_AREA_MODE == 2 || ROSTER_RECORD_AREA_MODE == 4
-  // Advice only as well: a system that does not take the pages in now gives them at the first
-  // write of each.
-  if (used > 0)
-    (void)::madvise(recordBlock.Start, RoundUp(std::min(used, recordBlock.Size), page),
-                    MADV_POPULATE_WRITE);
-#else
-  (void)used;
-#endif
+  // Huge pages for the whole huge pages that the bytes in use reach into, once they fill one: a
+  // page fault for each 2 MiB instead of each 4 KiB, at the cost of less than one huge page of
+  // memory. Advice only: a system without them gives the memory a page at a time, as for a
+  // smaller use.
+  if (used >= HugePage)
+    (void)::madvise(recordBlock.Start, std::min(RoundUp(used, HugePage), recordBlock.Size),
+                    MADV_HUGEPAGE);
   return recordBlock.Start;
+}
+
+void ReleaseRecordArea() {
+  if (recordBlock.Mapping != nullptr) ::munmap(recordBlock.Mapping, recordBlock.MappingSize);
+  recordBlock = RecordBlock{};
 }
 
 std::int32_t LargestFreeBlock() { return budgetFree; }
