@@ -142,13 +142,10 @@ void ReturnToRegion(void* block, std::int32_t bytes) {
   }
 }
 
-// The records' block (RecordArea): its mapping as the system gave it, and the part of it that
-// starts on the boundary of a huge page.
+// The records' block (RecordArea), which starts on a huge page's boundary and is whole huge pages.
 struct RecordBlock {
-  void* Mapping = nullptr;
-  std::size_t MappingSize = 0;
   std::uint8_t* Start = nullptr;
-  std::size_t Size = 0;  // usable bytes from Start, whole huge pages
+  std::size_t Size = 0;
 };
 RecordBlock recordBlock;
 
@@ -160,15 +157,20 @@ constexpr std::size_t HugePage = std::size_t{2} << 20;
 void* RecordArea(std::size_t bytes, std::size_t used) {
   if (recordBlock.Start == nullptr || bytes > recordBlock.Size) {
     const std::size_t size = RoundUp(bytes == 0 ? 1 : bytes, HugePage);
-    // Room to start on a huge page's boundary; reserved pages cost nothing until written.
-    const std::size_t mappingSize = size + HugePage;
-    void* mapping = ::mmap(nullptr, mappingSize, PROT_READ | PROT_WRITE,
+    // Reserved with room to start on a huge page's boundary, and the room given back; reserved
+    // pages cost nothing until written.
+    const std::size_t reserved = size + HugePage;
+    void* mapping = ::mmap(nullptr, reserved, PROT_READ | PROT_WRITE,
                            MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (mapping == MAP_FAILED) throw std::bad_alloc();
+    auto* base = static_cast<std::uint8_t*>(mapping);
+    auto* start =
+        reinterpret_cast<std::uint8_t*>(RoundUp(reinterpret_cast<std::uintptr_t>(base), HugePage));
+    if (start > base) ::munmap(base, static_cast<std::size_t>(start - base));
+    if (start + size < base + reserved)
+      ::munmap(start + size, static_cast<std::size_t>(base + reserved - (start + size)));
     ReleaseRecordArea();
-    auto* start = reinterpret_cast<std::uint8_t*>(
-        RoundUp(reinterpret_cast<std::uintptr_t>(mapping), HugePage));
-    recordBlock = RecordBlock{mapping, mappingSize, start, size};
+    recordBlock = RecordBlock{start, size};
   }
   // Huge pages for the whole huge pages that the bytes in use reach into, once they fill one: a
   // page fault for each 2 MiB instead of each 4 KiB, at the cost of less than one huge page of
@@ -181,7 +183,7 @@ void* RecordArea(std::size_t bytes, std::size_t used) {
 }
 
 void ReleaseRecordArea() {
-  if (recordBlock.Mapping != nullptr) ::munmap(recordBlock.Mapping, recordBlock.MappingSize);
+  if (recordBlock.Start != nullptr) ::munmap(recordBlock.Start, recordBlock.Size);
   recordBlock = RecordBlock{};
 }
 
