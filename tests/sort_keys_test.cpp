@@ -155,26 +155,29 @@ bool Mapped(const void* address) {
   return ::mincore(reinterpret_cast<void*>(start), 1, &resident) == 0;
 }
 
-TEST(SortKeysTest, TheRecordsBlockServesEveryRunThatItFitsOutsideTheBudget) {
+TEST(SortKeysTest, TheRecordsBlockServesEveryRunAndGrowsWithItsContentsOutsideTheBudget) {
   platform::ReleaseRecordArea();
   const std::int32_t budget = platform::LargestFreeBlock();
   const std::size_t full = sizeof(FileInfoRecord) * sortengine::MaxItems;
-  auto* first = static_cast<std::uint8_t*>(platform::RecordArea(full, full));
-  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(first) % (std::uintptr_t{2} << 20), 0u);
+  // A small use first, as of a small board: then one of a full board grows it.
+  auto* first = static_cast<std::uint8_t*>(platform::RecordArea(162, 162));
   first[0] = 1;
-  first[full - 1] = 2;
-  EXPECT_EQ(platform::LargestFreeBlock(), budget);
-  // A smaller use, and one of nothing, get the same block with what it held.
-  EXPECT_EQ(platform::RecordArea(162, 162), first);
+  first[161] = 2;
   EXPECT_EQ(platform::RecordArea(0, 0), first);
-  EXPECT_EQ(first[0], 1);
-  EXPECT_EQ(first[full - 1], 2);
-  // A larger one replaces it; a release gives it back.
-  auto* larger = static_cast<std::uint8_t*>(platform::RecordArea(3 * full, full));
-  EXPECT_FALSE(Mapped(first));
-  larger[3 * full - 1] = 3;
+  auto* grown = static_cast<std::uint8_t*>(platform::RecordArea(full, full));
+  EXPECT_EQ(grown[0], 1);
+  EXPECT_EQ(grown[161], 2);
+  grown[full - 1] = 3;
+  EXPECT_EQ(platform::LargestFreeBlock(), budget);
+  // A smaller use gets the same block with what it held.
+  EXPECT_EQ(platform::RecordArea(162, 162), grown);
+  EXPECT_EQ(grown[full - 1], 3);
   platform::ReleaseRecordArea();
-  EXPECT_FALSE(Mapped(larger));
+  EXPECT_FALSE(Mapped(grown));
+  // A first use of a huge page or more starts on a huge page's boundary.
+  auto* fresh = static_cast<std::uint8_t*>(platform::RecordArea(full, full));
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(fresh) % (std::uintptr_t{2} << 20), 0u);
+  fresh[full - 1] = 4;
   EXPECT_EQ(platform::LargestFreeBlock(), budget);
 }
 

@@ -130,14 +130,16 @@ void InputRecords() {
   platform::GotoXY(25, 13);
   platform::WriteScreen("Reading data file...");
   platform::CheckIo(WriterSegment, 0x0010);
-  // Room for every record that the sort can take, of which the file's records (and one more, for
-  // a record cut short at its end) are the part in use; the size of a file opened for reading is
-  // taken at its open, so no more records than that are read.
-  const std::int32_t inFile = platform::RecordFileSize(FileInfoFile);
-  const std::size_t expected =
-      static_cast<std::size_t>(std::min<std::int32_t>(inFile, sortengine::MaxItems - 1) + 1);
-  Records = static_cast<FileInfoRecord*>(platform::RecordArea(
-      sizeof(FileInfoRecord) * sortengine::MaxItems, sizeof(FileInfoRecord) * expected));
+  // Room for the file's records (and one more, for a record cut short at its end), up to as many as
+  // the sort takes: the size of a file opened for reading is taken at its open, so no more records
+  // than that are read.
+  std::int32_t room =
+      std::min<std::int32_t>(platform::RecordFileSize(FileInfoFile), sortengine::MaxItems - 1) + 1;
+  auto takeRoom = [&room] {
+    const std::size_t bytes = sizeof(FileInfoRecord) * static_cast<std::size_t>(room);
+    Records = static_cast<FileInfoRecord*>(platform::RecordArea(bytes, bytes));
+  };
+  takeRoom();
   // The record after the last that the sort takes: read, and tallied, but not kept.
   FileInfoRecord refused;
   std::int32_t count = 0;
@@ -150,7 +152,13 @@ void InputRecords() {
     bool atEnd = platform::RecordFileAtEnd(FileInfoFile);
     platform::CheckIo(WriterSegment, 0x0011);
     if (atEnd) break;
-    FileInfoRecord& record = count < sortengine::MaxItems ? Records[count] : refused;
+    if (count == room && room < sortengine::MaxItems) {
+      // A file that gives more records than its size said (one whose size is not taken at its
+      // open): room for all that the sort takes, the records so far kept.
+      room = sortengine::MaxItems;
+      takeRoom();
+    }
+    FileInfoRecord& record = count < room ? Records[count] : refused;
     platform::ReadRecord(FileInfoFile, &record);
     platform::CheckIo(WriterSegment, 0x0012);
     const SortKey key = MakeSortKey(record, count);
