@@ -252,7 +252,7 @@ const char* BudgetName(std::int32_t budget) {
 
 namespace {
 
-// The part of the names after "Sort/" or "SortKeys/": "32767/random/default/fresh".
+// What follows "Sort/" or "SortKeys/" in the names: "32767/random/default/fresh".
 std::string SortCaseName(int count, Order order, std::int32_t budget, Memory memory) {
   return std::to_string(count) + "/" + OrderName(order) + "/" + BudgetName(budget) + "/" +
          MemoryName(memory);

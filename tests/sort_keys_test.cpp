@@ -1,5 +1,5 @@
 // The sort's keys: their order is RecordLess's on every byte pattern that a record can hold, their
-// place is not part of it, and the lists that a run writes through them are those of the build
+// place is left out of it, and the lists that a run writes through them are those of the build
 // that sorted whole records (kept as a fixture), in memory and through the work file; a failed
 // read of the work file while the lists are written stops at the record it was for.
 #include <gtest/gtest.h>
@@ -41,7 +41,7 @@ FileInfoRecord RawRecord(int areaLength, std::uint8_t areaByte, int nameLength,
 }
 
 // -1, 0 or 1 as RecordLess orders the records, and as SortKeyLess orders their keys (made at
-// different places, so that a place that took part would show).
+// different places, so that a place that counted would show).
 int RecordOrder(const FileInfoRecord& a, const FileInfoRecord& b) {
   return RecordLess(&a, &b) ? -1 : RecordLess(&b, &a) ? 1 : 0;
 }
