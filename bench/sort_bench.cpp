@@ -11,6 +11,12 @@
 // goes back when the sort ends); "kept" lets every sort reuse the pages of the last one.
 // Budgets: "default" (8 MiB, no work file) and "600000" (ten pages of 366 items, the rest in the
 // work file).
+//
+// SortKeys/... times the list writer's way through the sort against the same std::sort of the
+// 162-byte records: the records copied into an array in input order, a 16-byte key for each put
+// (MakeSortKey) and sorted (SortKeyLess), and each record fetched back from the array by its
+// key's place, the records of the next keys prefetched a few keys ahead. At the 600,000-byte
+// budget all 32767 keys fit the buffers, so the work file is not used.
 #include "sort_bench.h"
 
 #include <benchmark/benchmark.h>
@@ -64,6 +70,63 @@ void TakeAllChecked() {
 
 bool Less(const FileInfoRecord& a, const FileInfoRecord& b) { return roster::RecordLess(&a, &b); }
 
+// The key path: the array of the records, the keys taken ahead.
+FileInfoRecord* keyed = nullptr;
+constexpr int KeysAhead = 8;
+
+void PutKeys() {
+  std::int32_t index = 0;
+  for (const FileInfoRecord& record : *feed) {
+    std::memcpy(&keyed[index], &record, sizeof record);
+    const roster::SortKey key = roster::MakeSortKey(keyed[index], index);
+    sortengine::PutItem(&key);
+    ++index;
+  }
+}
+
+// Hands each record fetched by its key, in the order of the sort, to take.
+template <typename Take>
+void TakeByKeys(Take take) {
+  roster::SortKey ahead[KeysAhead];
+  int oldest = 0;
+  int held = 0;
+  while (true) {
+    while (held < KeysAhead && !sortengine::SortDone()) {
+      roster::SortKey& key = ahead[(oldest + held) % KeysAhead];
+      sortengine::GetItem(&key);
+      const char* at = reinterpret_cast<const char*>(&keyed[roster::SortKeyIndex(key)]);
+      __builtin_prefetch(at);
+      __builtin_prefetch(at + 64);
+      __builtin_prefetch(at + 128);
+      __builtin_prefetch(at + sizeof(FileInfoRecord) - 1);
+      ++held;
+    }
+    if (held == 0) break;
+    const roster::SortKey key = ahead[oldest];
+    oldest = (oldest + 1) % KeysAhead;
+    --held;
+    take(keyed[roster::SortKeyIndex(key)]);
+  }
+}
+
+void TakeKeys() {
+  FileInfoRecord record;
+  TakeByKeys([&record](const FileInfoRecord& fetched) {
+    std::memcpy(&record, &fetched, sizeof record);
+    checksum += static_cast<std::uint8_t>(record.FileName.Chars[0]) + record.Size.Bytes[1];
+  });
+}
+
+std::int32_t keysTaken = 0;
+void TakeKeysChecked() {
+  keysTaken = 0;
+  TakeByKeys([](const FileInfoRecord& record) {
+    if (keysTaken > 0 && roster::RecordLess(&record, &previous)) inOrder = false;
+    previous = record;
+    ++keysTaken;
+  });
+}
+
 long MinorFaults() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -89,7 +152,10 @@ struct Timed {
 // One sort of the given kind, timed; for fresh memory the C heap's free pages go back first.
 template <typename Sort>
 Timed TimeOne(Memory memory, Sort sort) {
-  if (memory == Memory::Fresh) malloc_trim(0);
+  if (memory == Memory::Fresh) {
+    malloc_trim(0);
+    platform::ReleaseRecordArea();
+  }
   long faults = MinorFaults();
   Clock::time_point start = Clock::now();
   sort();
@@ -98,20 +164,34 @@ Timed TimeOne(Memory memory, Sort sort) {
 }
 
 void SortBenchmark(benchmark::State& state, int count, Order order, std::int32_t budget,
-                   Memory memory) {
+                   Memory memory, bool keys) {
   feed = &Input(count, order);
   const Records& input = *feed;
   platform::ScopedMemoryBudget budgetInForce(budget, memory == Memory::Kept);
+  // The records' array of the key path, as a run takes it: kept for every sort, or made anew for
+  // each (given back untimed, as the C heap's free pages are).
+  const std::size_t arrayBytes = sizeof(FileInfoRecord) * static_cast<std::size_t>(count);
+  platform::ReleaseRecordArea();
+  keyed = static_cast<FileInfoRecord*>(platform::RecordArea(arrayBytes, arrayBytes));
   // One untimed sort that checks the order and the count.
   inOrder = true;
-  std::int16_t result = sortengine::RunSort(162, PutAll, roster::RecordLess, TakeAllChecked);
+  std::int16_t result =
+      keys ? sortengine::RunSort(roster::SortKeySize, PutKeys, roster::SortKeyLess, TakeKeysChecked)
+           : sortengine::RunSort(162, PutAll, roster::RecordLess, TakeAllChecked);
   if (result != sortengine::SortOk || !inOrder ||
-      sortengine::LastSortStatistics().ItemCount != count) {
+      sortengine::LastSortStatistics().ItemCount != count || (keys && keysTaken != count)) {
     state.SkipWithError("RunSort gave a wrong result");
     return;
   }
 
-  auto runSort = [] { sortengine::RunSort(162, PutAll, roster::RecordLess, TakeAll); };
+  auto runSort = [keys, arrayBytes] {
+    if (!keys) {
+      sortengine::RunSort(162, PutAll, roster::RecordLess, TakeAll);
+    } else {
+      keyed = static_cast<FileInfoRecord*>(platform::RecordArea(arrayBytes, arrayBytes));
+      sortengine::RunSort(roster::SortKeySize, PutKeys, roster::SortKeyLess, TakeKeys);
+    }
+  };
   auto stdSort = [&input] {
     Records items(input.begin(), input.end());
     std::sort(items.begin(), items.end(), Less);
@@ -170,9 +250,23 @@ const char* BudgetName(std::int32_t budget) {
   return budget == platform::DefaultMemoryBudget ? "default" : "600000";
 }
 
-std::string SortName(int count, Order order, std::int32_t budget, Memory memory) {
-  return "Sort/" + std::to_string(count) + "/" + OrderName(order) + "/" + BudgetName(budget) + "/" +
+namespace {
+
+// What follows "Sort/" or "SortKeys/" in the names: "32767/random/default/fresh".
+std::string SortCaseName(int count, Order order, std::int32_t budget, Memory memory) {
+  return std::to_string(count) + "/" + OrderName(order) + "/" + BudgetName(budget) + "/" +
          MemoryName(memory);
+}
+
+// The name of the benchmark of the key path against the same std::sort.
+std::string SortKeysName(int count, Order order, std::int32_t budget, Memory memory) {
+  return "SortKeys/" + SortCaseName(count, order, budget, memory);
+}
+
+}  // namespace
+
+std::string SortName(int count, Order order, std::int32_t budget, Memory memory) {
+  return "Sort/" + SortCaseName(count, order, budget, memory);
 }
 
 void RegisterSortBenchmarks() {
@@ -181,7 +275,11 @@ void RegisterSortBenchmarks() {
       for (std::int32_t budget : SortBudgets) {
         for (Memory memory : {Memory::Fresh, Memory::Kept}) {
           benchmark::RegisterBenchmark(SortName(count, order, budget, memory).c_str(),
-                                       SortBenchmark, count, order, budget, memory)
+                                       SortBenchmark, count, order, budget, memory, false)
+              ->Unit(benchmark::kMillisecond)
+              ->UseManualTime();
+          benchmark::RegisterBenchmark(SortKeysName(count, order, budget, memory).c_str(),
+                                       SortBenchmark, count, order, budget, memory, true)
               ->Unit(benchmark::kMillisecond)
               ->UseManualTime();
         }

@@ -209,7 +209,7 @@ TEST(ListsTest, SpillingSortGivesTheSameListsAsTheSortInMemory) {
   ASSERT_EQ(RunInProcess(directory, {}).ExitCode, 0);
   std::string inMemory = directory.Read("all.lst");
   EXPECT_FALSE(sortengine::LastSortStatistics().WorkFileCreated);
-  for (std::int32_t budget : {3092, 10000, 100000, 600000}) {
+  for (std::int32_t budget : {2416, 3092, 10000, 40000}) {
     directory.Write("all.lst", "");
     platform::ScopedMemoryBudget memory(budget);
     RunResult run = RunInProcess(directory, {});
@@ -226,7 +226,7 @@ TEST(ListsTest, AStaleWorkFileIsReplacedAndRemovedOnlyWhenTheSortSpills) {
   directory.Write("SOWRK.$$$", "left by an earlier run");
   ASSERT_EQ(RunInProcess(directory, {}).ExitCode, 0);
   EXPECT_EQ(directory.Read("SOWRK.$$$"), "left by an earlier run");
-  platform::ScopedMemoryBudget memory(10000);
+  platform::ScopedMemoryBudget memory(2416);
   RunResult run = RunInProcess(directory, {});
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_FALSE(directory.Exists("SOWRK.$$$"));
@@ -253,7 +253,7 @@ TEST(ListsTest, WorkFileFaultsEndInSortFailed) {
   for (const Case& c : cases) {
     BoardDirectory directory;
     WriteBoard(directory, ManyRecords(300), {});
-    platform::ScopedMemoryBudget memory(10000);
+    platform::ScopedMemoryBudget memory(2416);
     ASSERT_EQ(RunInProcess(directory, {"/L:3"}).ExitCode, 0);  // the lists of the run before
     const testing_support::DirectorySnapshot before = testing_support::TakeSnapshot(directory);
     platform::ScopedFault fault(c.fault);
@@ -266,7 +266,7 @@ TEST(ListsTest, WorkFileFaultsEndInSortFailed) {
 TEST(ListsTest, AReadFailureWhileWritingLeavesTheListsOfTheRunBefore) {
   BoardDirectory directory;
   WriteBoard(directory, ManyRecords(300), {});
-  platform::ScopedMemoryBudget memory(10000);
+  platform::ScopedMemoryBudget memory(2416);
   ASSERT_EQ(RunInProcess(directory, {"/L:3"}).ExitCode, 0);
   std::int64_t reads = sortengine::LastSortStatistics().PageReads;
   ASSERT_GT(reads, 0);

@@ -267,7 +267,7 @@ TEST(PagesTest, APageDirectoryMissingOrNotWritableFailsAndLeavesListsAndPagesAsT
 TEST(PagesTest, AFailureWhileThePagesAreWrittenLeavesListsAndPagesAsTheyWere) {
   using platform::FaultOperation;
   // A budget so small that the sort reads its work file back while the pages are written.
-  platform::ScopedMemoryBudget memory(3092);
+  platform::ScopedMemoryBudget memory(2416);
   struct Case {
     const char* Name;
     platform::Fault Fault;  // Occurrence 0: the last work-file read of a good run

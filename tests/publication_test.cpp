@@ -264,7 +264,7 @@ TEST(PublicationTest, EveryFailureLeavesTheListsOfTheRunBeforeByteForByte) {
          std::filesystem::create_directory(board.PathOf("SOWRK.$$$"));
        },
        [now](const BoardDirectory& board) {
-         platform::ScopedMemoryBudget memory(10000);
+         platform::ScopedMemoryBudget memory(2416);
          return RunInProcess(board, now);
        },
        99,
@@ -280,7 +280,7 @@ TEST(PublicationTest, EveryFailureLeavesTheListsOfTheRunBeforeByteForByte) {
                  .FileName = "SOWRK.$$$",
                  .Effect = FaultEffect::Stop,
                  .Signal = SIGHUP},
-                10000),
+                2416),
        128 + SIGHUP, "interrupted by SIGHUP; the lists were left as they were"},
   };
   if (!AddressSanitizer) {

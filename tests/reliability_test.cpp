@@ -352,9 +352,9 @@ TEST(ReliabilityTest, DeviceErrorsByInjectionAreReportedWithTheirNumbers) {
   }
 }
 
-// A run whose sort spills: 300 records, 15 to a page, three buffers.
+// A run whose sort spills: 300 records, their keys 8 to a page, three buffers.
 constexpr int SpillRecords = 300;
-constexpr std::int32_t SpillBudget = 10000;
+constexpr std::int32_t SpillBudget = 2416;
 
 RunResult RunSpilling(const BoardDirectory& board, const std::optional<Fault>& fault) {
   platform::ScopedMemoryBudget memory(SpillBudget);
@@ -558,7 +558,7 @@ TEST(ReliabilityTest, DamagedRecordsAreListedInMemoryAndThroughTheWorkFile) {
   // size a record can hold: listed alike whether the sort keeps them in memory or spills.
   sample_board::BoardTable table = sample_board::DamagedBoard();
   std::vector<std::string> lists;
-  for (std::int32_t budget : {platform::DefaultMemoryBudget, 3092}) {
+  for (std::int32_t budget : {platform::DefaultMemoryBudget, 2416}) {
     SCOPED_TRACE(budget);
     BoardDirectory board;
     sample_board::WriteBoardFiles(table, board.Path());

@@ -10,6 +10,8 @@
 #include "lists/run_state.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/io_result.h"
+#include "platform/memory.h"
 #include "platform/run_error.h"
 #include "sort/sort_engine.h"
 
@@ -74,13 +76,74 @@ inline int CompareNames(const text::ShortString<12>& a, const text::ShortString<
   return lengthA - lengthB;
 }
 
+// The records of the run in the order read, record k being the one whose key has place k: at most
+// MaxItems, as the sort takes no more. The block is the same for every run of the process.
+FileInfoRecord* Records = nullptr;
+
+// Keys taken from the sort ahead of the record being written, so that their records are on their
+// way into the cache by the time they are written.
+// Four to sixteen measure alike on a full board; without any the writing waits on each record.
+constexpr int LookAhead = 8;
+
+// Asks for the lines of a record (162 bytes, from any offset: up to four lines of 64 bytes) to be
+// brought into the cache.
+inline void PrefetchRecord(const FileInfoRecord& record) {
+  const char* at = reinterpret_cast<const char*>(&record);
+  __builtin_prefetch(at);
+  __builtin_prefetch(at + 64);
+  __builtin_prefetch(at + 128);
+  __builtin_prefetch(at + sizeof(FileInfoRecord) - 1);
+}
+
 }  // namespace
+
+SortKey MakeSortKey(const FileInfoRecord& record, std::int32_t index) {
+  const int length = record.FileName.Size();
+  std::uint64_t high;
+  std::uint32_t low;
+  std::memcpy(&high, record.FileName.Chars, sizeof high);
+  std::memcpy(&low, record.FileName.Chars + 8, sizeof low);
+  // The name's 12 bytes as one big-endian number, the bytes from the length on cleared.
+  high = __builtin_bswap64(high) & NameMask.High[length];
+  low = __builtin_bswap32(low) & NameMask.Low[length];
+  const auto area = static_cast<std::uint64_t>(AreaKey(record.Area));
+  SortKey key;
+  key.High = area << 55 | high >> 9;
+  key.Low = ((high & 0x1FF) << 32 | low) << 19 | static_cast<std::uint64_t>(length) << 15 |
+            (static_cast<std::uint64_t>(index) & 0x7FFF);
+  return key;
+}
+
+bool SortKeyLess(const void* first, const void* second) {
+  SortKey a;
+  SortKey b;
+  std::memcpy(&a, first, sizeof a);
+  std::memcpy(&b, second, sizeof b);
+  // The bytes past a name's length are 0 in both keys, so unequal names differ in their first
+  // different byte within the shorter one's length, or in a byte of the longer one past it, which
+  // then is above 0 and makes the shorter one the smaller, as a proper prefix is. Equal bytes leave
+  // the lengths to decide.
+  if (a.High != b.High) return a.High < b.High;
+  return (a.Low >> 15) < (b.Low >> 15);
+}
 
 void InputRecords() {
   platform::GotoXY(25, 13);
   platform::WriteScreen("Reading data file...");
   platform::CheckIo(WriterSegment, 0x0010);
-  FileInfoRecord record;
+  // Room for the file's records (and one more, for a record cut short at its end), up to as many as
+  // the sort takes: the size of a file opened for reading is taken at its open, so no more records
+  // than that are read.
+  std::int32_t room =
+      std::min<std::int32_t>(platform::RecordFileSize(FileInfoFile), sortengine::MaxItems - 1) + 1;
+  auto takeRoom = [&room] {
+    const std::size_t bytes = sizeof(FileInfoRecord) * static_cast<std::size_t>(room);
+    Records = static_cast<FileInfoRecord*>(platform::RecordArea(bytes, bytes));
+  };
+  takeRoom();
+  // The record after the last that the sort takes: read, and tallied, but not kept.
+  FileInfoRecord refused;
+  std::int32_t count = 0;
   // The pages' tops give counts that their rows have not reached yet: taken here, before the sort.
   const bool pages = PagesInUse();
   const ListRule rule = pages ? ListRuleOfRun() : ListRule{};
@@ -90,9 +153,17 @@ void InputRecords() {
     bool atEnd = platform::RecordFileAtEnd(FileInfoFile);
     platform::CheckIo(WriterSegment, 0x0011);
     if (atEnd) break;
+    if (count == room && room < sortengine::MaxItems) {
+      // A file that gives more records than its size said (one whose size is not taken at its
+      // open): room for all that the sort takes, the records so far kept.
+      room = sortengine::MaxItems;
+      takeRoom();
+    }
+    FileInfoRecord& record = count < room ? Records[count] : refused;
     platform::ReadRecord(FileInfoFile, &record);
     platform::CheckIo(WriterSegment, 0x0012);
-    sortengine::PutItem(&record);
+    const SortKey key = MakeSortKey(record, count);
+    sortengine::PutItem(&key);
     if (pages) TallyForPages(record, ListsTaking(record, rule));
     // A sort that has failed takes no more records (the 32768th, say): the rest is not read. An
     // error of the work file that it left pending is reported here.
@@ -100,6 +171,7 @@ void InputRecords() {
       platform::CheckIo(WriterSegment, 0x0011);
       break;
     }
+    ++count;
   }
   platform::GotoXY(25, 13);
   platform::WriteScreen("Sorting records...  ");
@@ -126,14 +198,46 @@ void WriteLists() {
   const ListRule rule = ListRuleOfRun();
   const bool pages = PagesInUse();
   StartPages();
-  FileInfoRecord record;
   std::string header;
   std::string entry;
-  // SortDone is asked before each record is taken, so an empty sort writes nothing.
-  while (!sortengine::SortDone()) {
-    sortengine::GetItem(&record);
-    // After a failed page transfer the record in hand is whatever the buffer held: not listed.
-    if (sortengine::SortResult() != sortengine::SortOk) break;
+  // The keys taken ahead, oldest first, in a ring. A key whose taking failed the sort or left an
+  // I/O result pending is the last one taken until it is handled: its result is set aside while
+  // the keys before it are written, and put back before it is handled, so that each key is handled
+  // as it would be had it just been taken.
+  SortKey ahead[LookAhead];
+  int oldest = 0;
+  int held = 0;
+  bool halted = false;
+  int setAside = 0;
+  platform::FailureDetail setAsideDetail;
+  while (true) {
+    // SortDone is asked before each key is taken, so an empty sort writes nothing.
+    while (!halted && held < LookAhead && !sortengine::SortDone()) {
+      SortKey& key = ahead[(oldest + held) % LookAhead];
+      sortengine::GetItem(&key);
+      ++held;
+      if (sortengine::SortResult() != sortengine::SortOk || platform::IoResultPending()) {
+        halted = true;
+        setAside = platform::TakeIoResult();
+        setAsideDetail = platform::LastFailureDetail();
+        break;
+      }
+      PrefetchRecord(Records[SortKeyIndex(key)]);
+    }
+    if (held == 0) break;
+    const SortKey key = ahead[oldest];
+    oldest = (oldest + 1) % LookAhead;
+    --held;
+    if (halted && held == 0) {
+      halted = false;
+      if (setAside != 0)
+        platform::SetIoFailure(setAside, setAsideDetail.Action, setAsideDetail.Error,
+                               setAsideDetail.Reason);
+      setAside = 0;
+      // After a failed page transfer the key in hand is whatever the buffer held: not listed.
+      if (sortengine::SortResult() != sortengine::SortOk) break;
+    }
+    const FileInfoRecord& record = Records[SortKeyIndex(key)];
     ++RecordNumber;
     platform::WriteScreenCounterAt(48, 13, text::IntText(RecordNumber));
     platform::CheckIo(WriterSegment, 0x0021);

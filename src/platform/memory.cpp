@@ -8,11 +8,16 @@
 // a header in each block. When the last block is released the region goes back to the system
 // (unless a ScopedMemoryBudget keeps it), as the memory of a finished run would. A block that does
 // not fit in the region comes from the C heap.
+//
+// The records' block (RecordArea) lies outside the budget: one mapping for every run of the
+// process, grown in place or moved when a run needs more, with huge pages asked for where a run's
+// records fill one.
 #include "platform/memory.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -137,7 +142,69 @@ void ReturnToRegion(void* block, std::int32_t bytes) {
   }
 }
 
+// The records' block (RecordArea): whole pages, and where it was made for huge pages whole huge
+// pages on a huge page's boundary.
+struct RecordBlock {
+  std::uint8_t* Start = nullptr;
+  std::size_t Size = 0;
+};
+RecordBlock recordBlock;
+
+// The size of a transparent huge page on x86-64 and arm64 with 4 KiB pages.
+constexpr std::size_t HugePage = std::size_t{2} << 20;
+
+// Reserves a block of size bytes (whole pages; whole huge pages when huge, and then on a huge
+// page's boundary); reserved pages cost nothing until written. The system mostly places a
+// mapping of whole huge pages on such a boundary itself; when it does not, the block is reserved
+// again with room to start on one, and the room given back. Throws std::bad_alloc when refused.
+std::uint8_t* MapRecordBlock(std::size_t size, bool huge) {
+  void* mapping = ::mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (mapping == MAP_FAILED) throw std::bad_alloc();
+  auto* start = static_cast<std::uint8_t*>(mapping);
+  if (!huge || reinterpret_cast<std::uintptr_t>(start) % HugePage == 0) return start;
+  ::munmap(mapping, size);
+  const std::size_t reserved = size + HugePage;
+  mapping = ::mmap(nullptr, reserved, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (mapping == MAP_FAILED) throw std::bad_alloc();
+  auto* base = static_cast<std::uint8_t*>(mapping);
+  start =
+      reinterpret_cast<std::uint8_t*>(RoundUp(reinterpret_cast<std::uintptr_t>(base), HugePage));
+  if (start > base) ::munmap(base, static_cast<std::size_t>(start - base));
+  if (start + size < base + reserved)
+    ::munmap(start + size, static_cast<std::size_t>(base + reserved - (start + size)));
+  return start;
+}
+
 }  // namespace
+
+void* RecordArea(std::size_t bytes, std::size_t used) {
+  static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const bool huge = used >= HugePage;
+  const std::size_t size = RoundUp(bytes == 0 ? 1 : bytes, huge ? HugePage : page);
+  if (recordBlock.Start == nullptr) {
+    recordBlock = RecordBlock{MapRecordBlock(size, huge), size};
+  } else if (bytes > recordBlock.Size) {
+    // The pages written so far go with the block where it moves.
+    void* moved = ::mremap(recordBlock.Start, recordBlock.Size, size, MREMAP_MAYMOVE);
+    if (moved == MAP_FAILED) throw std::bad_alloc();
+    recordBlock = RecordBlock{static_cast<std::uint8_t*>(moved), size};
+  }
+  // Huge pages for the whole huge pages that the bytes in use reach into, once they fill one: a
+  // page fault for each 2 MiB instead of each 4 KiB, at the cost of less than one huge page of
+  // memory. Advice only: a system without them gives the memory a page at a time, as for a
+  // smaller use.
+  if (huge)
+    (void)::madvise(recordBlock.Start, std::min(RoundUp(used, HugePage), recordBlock.Size),
+                    MADV_HUGEPAGE);
+  return recordBlock.Start;
+}
+
+void ReleaseRecordArea() {
+  if (recordBlock.Start != nullptr) ::munmap(recordBlock.Start, recordBlock.Size);
+  recordBlock = RecordBlock{};
+}
 
 std::int32_t LargestFreeBlock() { return budgetFree; }
 

@@ -4,6 +4,7 @@
 // this budget.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace platform {
@@ -27,6 +28,21 @@ void ReleaseBlock(void* block, std::int32_t bytes);
 // stays for the next allocations instead of going back to the system, as it does for every run
 // (for benchmarks that measure sorts on memory already in use). The settings before it come back
 // at its end.
+// Memory outside the budget for the records of a run: returns a block of at least bytes bytes
+// (0 or more), page-aligned, reserved so that its pages cost nothing until written. Where the used
+// bytes (those the caller means to write) fill a huge page (2 MiB) or more, the block starts on a
+// huge page's boundary and the huge pages that they reach into are asked for (transparent huge
+// pages, as advice: a system without them gives 4 KiB pages), so that they are taken in with a
+// page fault for each 2 MiB. One block serves every run of a process: a call that fits the block
+// returns it again with its contents as they were, a larger one grows it with its contents kept
+// (it may move). A block that the system refuses throws std::bad_alloc, as any allocation that
+// fails does (the run ends with failure 203); the block before it is then kept.
+void* RecordArea(std::size_t bytes, std::size_t used);
+// For tests and benchmarks: gives the records' block back to the system, so that the next
+// RecordArea takes a new one, as the first of a process does. Does nothing when there is none.
+// Cannot fail.
+void ReleaseRecordArea();
+
 class ScopedMemoryBudget {
  public:
   explicit ScopedMemoryBudget(std::int32_t bytes, bool keepReleased = false);

@@ -367,8 +367,8 @@ void Run() {
   CreateLists();
   CreatePages();
   StartLists();
-  std::int16_t result =
-      sortengine::RunSort(FileInfoRecordSize, InputRecords, RecordLess, WriteLists);
+  // The records stay with the list writer; the sort orders their keys.
+  std::int16_t result = sortengine::RunSort(SortKeySize, InputRecords, SortKeyLess, WriteLists);
   if (result != sortengine::SortOk) EndAfterFailedSort(result);
   // Every list and page is written but its last lines: the disk starts on all of them at once,
   // and each close's sync below waits for what is left of one.
