@@ -94,6 +94,11 @@ function makeIndex(page, dir) {
 //            grid rows (content-visibility does not apply to table-internal boxes, so the table
 //            stops being a CSS table), role attributes kept by the elements
 const Block = 200;
+// A guess at a block's height at the desktop width, which the browser replaces by the real height
+// once it has shown the block: 0.3rem of padding above and below, 1.45rem a line (a <br> in a
+// description starts another).
+const blockHeight = (rows, extra) =>
+  `${(rows.reduce((sum, row) => sum + 0.65 + 1.45 * (1 + (row.match(/<br>/g) ?? []).length), 0) + extra).toFixed(1)}rem`;
 const Columns =
   "<colgroup><col style=\"width:9rem\"><col style=\"width:6rem\"><col style=\"width:7rem\">" +
   "<col style=\"width:4rem\"><col style=\"width:6rem\"><col><col style=\"width:10rem\"></colgroup>";
@@ -123,9 +128,7 @@ function prototype(variant, input, output) {
         return blocks(rows)
           .map(
             (chunk) =>
-              // 2.2rem a row at the desktop width (about one line and a half on average), a guess
-              // that the browser replaces by the real height once the block has been shown.
-              `<div class="block" style="contain-intrinsic-size:auto ${(chunk.length * 2.2 + 2).toFixed(1)}rem">` +
+              `<div class="block" style="contain-intrinsic-size:auto ${blockHeight(chunk, 2.1)}">` +
               `<table>${Columns}\n${head}\n<tbody>\n${chunk.join("\n")}\n</tbody>\n</table></div>`,
           )
           .join("\n");
@@ -141,7 +144,7 @@ function prototype(variant, input, output) {
         const rows = body.split("\n").filter((line) => line.startsWith("<tr>"));
         const tbodies = blocks(rows).map(
           (chunk) =>
-            `<tbody style="contain-intrinsic-size:auto ${(chunk.length * 2.2).toFixed(1)}rem">\n${chunk.join("\n")}\n</tbody>`,
+            `<tbody style="contain-intrinsic-size:auto ${blockHeight(chunk, 0)}">\n${chunk.join("\n")}\n</tbody>`,
         );
         return `<table role="table">\n${head}\n${tbodies.join("\n")}\n</table>`;
       });
@@ -292,6 +295,57 @@ async function measureOnce(browser, target, profile, withAx) {
   }
 }
 
+// The accessibility score as Lighthouse weighs it, from axe-core (Lighthouse's own copy) run in a
+// fresh page without a time limit: each weighted audit passes when axe finds no violation of its
+// rule and counts only where the rule applies.
+async function axeScore(target, refs) {
+  const page = await axeBrowser.newPage();
+  try {
+    await page.setViewport({ width: 412, height: 823, deviceScaleFactor: 1.75, isMobile: true, hasTouch: true });
+    await page.goto(target.url, { waitUntil: "load", timeout: 600000 });
+    await page.addScriptTag({ path: axePath });
+    const ids = refs.filter((r) => r.weight > 0).map((r) => r.id);
+    let timer;
+    const limit = new Promise((resolve) => {
+      timer = setTimeout(() => resolve(null), AxeLimit * 1000);
+    });
+    const outcome = await Promise.race([limit, page.evaluate(async (rules) => {
+      const known = new Set(window.axe.getRules().map((r) => r.ruleId));
+      const result = await window.axe.run(document, {
+        runOnly: { type: "rule", values: rules.filter((id) => known.has(id)) },
+        resultTypes: ["violations"],
+      });
+      return {
+        violations: result.violations.map((v) => v.id),
+        inapplicable: result.inapplicable.map((v) => v.id),
+        known: rules.filter((id) => known.has(id)),
+      };
+    }, ids)]);
+    clearTimeout(timer);
+    if (outcome === null) {
+      axeFailures = [`axe-core did not finish in ${AxeLimit} s`];
+      return NaN;
+    }
+    axeFailures = outcome.violations;
+    let total = 0;
+    let passed = 0;
+    for (const ref of refs) {
+      if (!(ref.weight > 0) || !outcome.known.includes(ref.id) || outcome.inapplicable.includes(ref.id)) continue;
+      total += ref.weight;
+      if (!outcome.violations.includes(ref.id)) passed += ref.weight;
+    }
+    return total > 0 ? Math.round((passed / total) * 100) : NaN;
+  } finally {
+    await page.close();
+  }
+}
+// Seconds that axe-core may take on one page (it can take many minutes on a long listing).
+const AxeLimit = 180;
+let axeBrowser = null;
+let axePath = "";
+let axeFailures = [];
+const axeScores = new Map();
+
 async function lighthouseScores(browser, lighthouse, target) {
   const page = await browser.newPage();
   try {
@@ -303,16 +357,31 @@ async function lighthouseScores(browser, lighthouse, target) {
     );
     const lhr = result.lhr;
     const audit = (id) => lhr.audits[id]?.numericValue ?? NaN;
+    const refs = lhr.categories.accessibility.auditRefs;
+    let accessibility = (lhr.categories.accessibility.score ?? NaN) * 100;
+    let note = "";
+    const broken = refs.map((r) => lhr.audits[r.id]).find((a) => a?.scoreDisplayMode === "error");
+    if (!Number.isFinite(accessibility) && broken) {
+      // Lighthouse gives axe-core 30 s (a fixed protocol time-out) and a page too large for that
+      // gets no score; axe-core then runs here without a time limit, and the score is Lighthouse's
+      // weighted mean over the audits that apply.
+      note = `Lighthouse: ${broken.errorMessage}; score from axe-core run directly`;
+      if (!axeScores.has(target.url)) axeScores.set(target.url, await axeScore(target, refs));
+      accessibility = axeScores.get(target.url);
+    }
     return {
       performance: (lhr.categories.performance.score ?? NaN) * 100,
-      accessibility: (lhr.categories.accessibility.score ?? NaN) * 100,
+      accessibility,
+      note,
       fcp: audit("first-contentful-paint"),
       lcp: audit("largest-contentful-paint"),
       tbt: audit("total-blocking-time"),
       si: audit("speed-index"),
-      failed: Object.values(lhr.audits)
-        .filter((a) => a.score === 0 && lhr.categories.accessibility.auditRefs.some((r) => r.id === a.id))
-        .map((a) => a.id),
+      failed: note
+        ? axeFailures
+        : Object.values(lhr.audits)
+            .filter((a) => a.score === 0 && refs.some((r) => r.id === a.id))
+            .map((a) => a.id),
     };
   } finally {
     await page.close();
@@ -361,6 +430,8 @@ async function run(args) {
   } catch (error) {
     fail(`cannot start Chromium (${options.chromium}): ${error.message.split("\n")[0]}`);
   }
+  axeBrowser = browser;
+  axePath = createRequire(path.join(path.resolve(process.env.ROSTER_BENCH_NODE), "package.json")).resolve("axe-core/axe.min.js");
   const results = [];
   try {
     const version = await browser.version();
@@ -381,7 +452,12 @@ async function run(args) {
           selectiveText: runs[0].keys?.selectiveText, shown: runs[0].keys?.shown,
           ax: runs[0].ax, raw: runs,
         });
-        process.stderr.write(`  measured ${target.label} (${profile.name})\n`);
+        const last = results[results.length - 1];
+        process.stderr.write(`  measured ${target.label} (${profile.name}): laid out ${ms(last.laidOut)} ms` +
+          (!Number.isFinite(last.keyA) ? "" :
+            `, keys a ${ms(last.keyA)} clear ${ms(last.clearA)} selective ${ms(last.selective)} (worst ${ms(last.selectiveWorst)}) clear ${ms(last.clear)}`) +
+          (last.ax ? `, AX headings ${last.ax.ax.headings}/${last.ax.dom.headings} tables ${last.ax.ax.tables}/${last.ax.dom.tables} rows ${last.ax.ax.rows}/${last.ax.dom.rows}` : "") + "\n");
+        if (options.json) fs.writeFileSync(options.json, JSON.stringify(results, null, 2));
       }
       if (options.lighthouseRuns > 0 && target.lighthouse) {
         const scores = [];
@@ -389,8 +465,9 @@ async function run(args) {
         const m = (name) => median(scores.map((s) => s[name]));
         results.push({ label: target.label, lighthouse: { performance: m("performance"),
           accessibility: m("accessibility"), fcp: m("fcp"), lcp: m("lcp"), tbt: m("tbt"), si: m("si"),
-          failed: scores[0].failed, runs: scores.length } });
-        process.stderr.write(`  Lighthouse ${target.label}\n`);
+          failed: scores[0].failed, note: scores.find((s) => s.note)?.note ?? "", runs: scores.length } });
+        const lh = results[results.length - 1].lighthouse;
+        process.stderr.write(`  Lighthouse ${target.label}: performance ${lh.performance} accessibility ${lh.accessibility} ${lh.note}\n`);
       }
     }
   } finally {
@@ -426,6 +503,7 @@ function printTables(results, targets) {
     for (const r of lh) {
       const s = r.lighthouse;
       console.log(`${pad(r.label, width)}${padLeft(s.performance.toFixed(0), 6)}${padLeft(s.accessibility.toFixed(0), 6)}${padLeft(s.fcp.toFixed(0), 9)}${padLeft(s.lcp.toFixed(0), 9)}${padLeft(s.tbt.toFixed(0), 9)}${padLeft(s.si.toFixed(0), 9)}  ${s.failed.join(", ") || "none"}`);
+      if (s.note) console.log(`${pad("", width)}  (${s.note})`);
     }
   }
   const ax = loads.filter((r) => r.ax);
