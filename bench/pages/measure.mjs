@@ -47,7 +47,7 @@ async function loadPackages() {
     puppeteer = (await import(pathToFileURL(require.resolve("puppeteer-core")).href)).default;
     lighthouse = (await import(pathToFileURL(require.resolve("lighthouse")).href)).default;
   } catch (error) {
-    fail(`cannot load puppeteer-core and lighthouse from ${dir}: ${error.message}`);
+    fail(`cannot load puppeteer-core and lighthouse from ${dir} (run npm ci there): ${error.message.split("\n")[0]}`);
   }
   return { puppeteer, lighthouse };
 }
