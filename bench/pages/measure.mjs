@@ -87,6 +87,7 @@ function makeIndex(page, dir) {
 // window, with fixed column widths so that a block's columns line up with the others' without
 // laying all of them out.
 //   none     the page without content-visibility (what it costs to lay out everything)
+//   fixed    no content-visibility, one table per area as now, table-layout fixed with a <colgroup>
 //   tables   each block its own <table> (with the header row) in a <div class="block">
 //            {content-visibility:auto; contain-intrinsic-size:auto (rows x row height)}, table-layout
 //            fixed with a <colgroup>
@@ -109,6 +110,9 @@ function prototype(variant, input, output) {
   if (!html.includes(sectionRule)) fail(`${input} has no "${sectionRule}" to replace`);
   if (variant === "none") {
     html = html.replace(sectionRule, "");
+  } else if (variant === "fixed") {
+    html = html.replace(sectionRule, "@media (min-width:50.01rem){table{table-layout:fixed}}");
+    html = html.replace(/<table>\n<thead>/g, `<table>${Columns}\n<thead>`);
   } else if (variant === "tables" || variant === "tbodies") {
     const blocks = (rows) => {
       const out = [];
@@ -150,7 +154,7 @@ function prototype(variant, input, output) {
       });
     }
   } else {
-    fail(`no such prototype: ${variant} (none, tables, tbodies)`);
+    fail(`no such prototype: ${variant} (none, fixed, tables, tbodies)`);
   }
   fs.writeFileSync(output, html);
 }
