@@ -214,15 +214,23 @@ async function axCoverage(page, cdp) {
     tables: document.querySelectorAll("table,[role=table],[role=grid]").length,
     rows: document.querySelectorAll("tr,[role=row]").length,
   }));
-  const { nodes } = await cdp.send("Accessibility.getFullAXTree");
-  const count = (roles) => nodes.filter((n) => !n.ignored && roles.includes(n.role?.value)).length;
+  // Accessibility.queryAXTree by role, not getFullAXTree: the full tree of a page whose rows are
+  // all laid out is a reply of hundreds of megabytes that takes minutes.
+  const { root } = await cdp.send("DOM.getDocument", { depth: 0 });
+  const count = async (roles) => {
+    let total = 0;
+    for (const role of roles) {
+      const { nodes } = await cdp.send("Accessibility.queryAXTree", { backendNodeId: root.backendNodeId, role });
+      total += nodes.filter((n) => !n.ignored).length;
+    }
+    return total;
+  };
   return {
     dom,
     ax: {
-      headings: count(["heading"]),
-      tables: count(["table", "grid", "treegrid"]),
-      rows: count(["row"]),
-      nodes: nodes.length,
+      headings: await count(["heading"]),
+      tables: await count(["table", "grid", "treegrid"]),
+      rows: await count(["row"]),
     },
   };
 }
@@ -513,10 +521,10 @@ function printTables(results, targets) {
   const ax = loads.filter((r) => r.ax);
   if (ax.length) {
     console.log("\n5. accessibility tree before scrolling (desktop): in the tree / in the DOM");
-    console.log(`${pad("page", width)}${padLeft("headings", 12)}${padLeft("tables", 12)}${padLeft("rows", 16)}${padLeft("AX nodes", 10)}`);
+    console.log(`${pad("page", width)}${padLeft("headings", 12)}${padLeft("tables", 12)}${padLeft("rows", 16)}`);
     for (const r of ax) {
       const pair = (name) => `${r.ax.ax[name]}/${r.ax.dom[name]}`;
-      console.log(`${pad(r.label, width)}${padLeft(pair("headings"), 12)}${padLeft(pair("tables"), 12)}${padLeft(pair("rows"), 16)}${padLeft(r.ax.ax.nodes, 10)}`);
+      console.log(`${pad(r.label, width)}${padLeft(pair("headings"), 12)}${padLeft(pair("tables"), 12)}${padLeft(pair("rows"), 16)}`);
     }
   }
 }
