@@ -61,7 +61,8 @@ function decodeEntities(text) {
 // The file names of a page's rows, in the order of the page.
 function rowNames(html) {
   const names = [];
-  const row = /<tr><td>([^<]*)/g;
+  // A row's first cell: a header cell of the row (the pages now) or a plain cell (older pages).
+  const row = /<tr(?: id="[^"]*")?><t[dh](?: scope="row")?>([^<]*)/g;
   let match;
   while ((match = row.exec(html)) !== null) names.push(decodeEntities(match[1]).trim());
   return names;
@@ -258,7 +259,7 @@ async function measureOnce(browser, target, profile, withAx) {
       // A selective string: the middle row's file name, cut to six characters.
       const selective = await page.evaluate(() => {
         const rows = document.querySelectorAll("tbody tr");
-        const cell = rows[Math.floor(rows.length / 2)]?.querySelector("td");
+        const cell = rows[Math.floor(rows.length / 2)]?.querySelector("th, td");
         return (cell?.textContent ?? "zz").trim().toLowerCase().slice(0, 6);
       });
       const box = await page.evaluateHandle(searchBox);
@@ -290,7 +291,8 @@ async function measureOnce(browser, target, profile, withAx) {
       keys.selectiveWorst = Math.max(...each);
       keys.selectiveText = selective;
       keys.shown = await page.evaluate(
-        () => [...document.querySelectorAll("tbody tr")].filter((row) => row.offsetParent !== null).length,
+        // Read from the markup, not the layout, so that counting forces no block to be laid out.
+        () => [...document.querySelectorAll("tbody tr")].filter((row) => row.closest("[hidden]") === null).length,
       );
       keys.clear = await timeKey(clear);
       result.keys = keys;
