@@ -109,6 +109,11 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+std::string Replaced(std::string text, char from, char to) {
+  std::replace(text.begin(), text.end(), from, to);
+  return text;
+}
+
 // A record of the driver's output ("name value" lines) as a map.
 std::map<std::string, std::string> Fields(const std::string& record) {
   std::map<std::string, std::string> fields;
@@ -207,6 +212,38 @@ TEST(BrowserTest, TheFilterShowsTheMatchingRowsWithTheirCountsInTheIndexAndTheSt
   EXPECT_EQ(cleared.at("rows"), start.at("rows"));
   EXPECT_EQ(cleared.at("index"), start.at("index"));
   EXPECT_EQ(cleared.at("status"), start.at("status"));
+}
+
+// A generated board of 600 files in areas of more than a hundred rows, so in blocks: typing shows
+// exactly the rows that hold the text, whichever block they are in.
+TEST(BrowserTest, TheFilterShowsExactlyTheRowsHoldingTheTextInEveryBlock) {
+  SKIP_WITHOUT_BROWSER_TOOLS();
+  BoardDirectory board;
+  const testing_support::ToolResult made =
+      testing_support::RunTool(board, {BOARD_TOOL_BINARY, "--generate", "600", "7", board.Path()});
+  ASSERT_EQ(made.ExitCode, 0) << made.Errors;
+  std::filesystem::create_directory(board.PathOf("www"));
+  ASSERT_EQ(testing_support::RunBinary(board, {"/W:www", "/L:3"}).ExitCode, 0);
+  ASSERT_NE(board.Read("www/all.html").find("</tbody>\n<tbody>"), std::string::npos);
+  const auto states =
+      Records(Drive(board, "filter", "www/all.html", {"zip", "2012", "Utilities", "{Escape}"}));
+  ASSERT_EQ(states.size(), 5u);
+  const std::size_t all = Lines(Replaced(states[0].at("rows"), '|', '\n')).size();
+  for (const auto& state : states) {
+    SCOPED_TRACE(state.at("step"));
+    EXPECT_EQ(state.at("mismatched"), "0");
+    const std::size_t shown =
+        state.at("rows").empty() ? 0 : Lines(Replaced(state.at("rows"), '|', '\n')).size();
+    EXPECT_GT(shown, 0u);
+    if (state.at("value").empty()) {
+      EXPECT_EQ(shown, all);
+      EXPECT_EQ(state.at("status"), "All " + std::to_string(all) + " files");
+    } else {
+      EXPECT_LT(shown, all);
+      EXPECT_EQ(state.at("status"),
+                std::to_string(shown) + " of " + std::to_string(all) + " files");
+    }
+  }
 }
 
 TEST(BrowserTest, OnPaperRowsStayTableRowsUnderAHeadOnEveryPageWithoutTheFilter) {

@@ -171,38 +171,38 @@ TEST(PageWriterTest, MonthlyPageOfASmallBoard) {
       "<section id=\"area-x20\">\n<h2 id=\"h-area-x20\">Files without an area</h2>\n"
       "<table aria-labelledby=\"h-area-x20\">\n"
       "<thead><tr><th scope=\"col\">File</th><th scope=\"col\">Uploaded</th>"
-      "<th scope=\"col\" class=\"num\">Size</th><th scope=\"col\" class=\"num\">DLs</th>"
+      "<th scope=\"col\">Size</th><th scope=\"col\">DLs</th>"
       "<th scope=\"col\">Last DL</th><th scope=\"col\">Description</th></tr></thead>\n"
       "<tbody>\n"
       "<tr id=\"row-1\"><th scope=\"row\">README.1ST</th>"
-      "<td><time datetime=\"1989-03-01\">1989-03-01</time></td><td class=\"num\">1 byte</td>"
-      "<td class=\"num\">0</td><td></td><td class=\"desc\"></td></tr>\n"
+      "<td><time datetime=\"1989-03-01\">1989-03-01</time></td><td>1 byte</td>"
+      "<td>0</td><td></td><td></td></tr>\n"
       "</tbody>\n</table>\n</section>\n"
       "<section id=\"area-C\">\n<h2 id=\"h-area-C\">Utilities</h2>\n"
       "<table aria-labelledby=\"h-area-C\">\n"
       "<thead><tr><th scope=\"col\">File</th><th scope=\"col\">Uploaded</th>"
-      "<th scope=\"col\" class=\"num\">Size</th><th scope=\"col\" class=\"num\">DLs</th>"
+      "<th scope=\"col\">Size</th><th scope=\"col\">DLs</th>"
       "<th scope=\"col\">Last DL</th><th scope=\"col\">Description</th></tr></thead>\n"
       "<tbody>\n"
       "<tr id=\"row-2\"><th scope=\"row\">LISTER.ZIP</th>"
       "<td><time datetime=\"1989-03-12\">1989-03-12</time></td>"
-      "<td class=\"num\" title=\"45,056 bytes\">44 KB</td><td class=\"num\">7</td>"
+      "<td title=\"45,056 bytes\">44 KB</td><td>7</td>"
       "<td><time datetime=\"1989-03-18\">1989-03-18</time></td>"
-      "<td class=\"desc\">Sorted file lister<br>Needs 256K, runs on any PC</td></tr>\n"
+      "<td>Sorted file lister<br>Needs 256K, runs on any PC</td></tr>\n"
       "</tbody>\n</table>\n</section>\n"
       "<section id=\"area-G\">\n<h2 id=\"h-area-G\">Games &amp; Fun</h2>\n"
       "<table aria-labelledby=\"h-area-G\">\n"
       "<thead><tr><th scope=\"col\">File</th><th scope=\"col\">Uploaded</th>"
-      "<th scope=\"col\" class=\"num\">Size</th><th scope=\"col\" class=\"num\">DLs</th>"
+      "<th scope=\"col\">Size</th><th scope=\"col\">DLs</th>"
       "<th scope=\"col\">Last DL</th><th scope=\"col\">Description</th></tr></thead>\n"
       "<tbody>\n"
       "<tr id=\"row-3\"><th scope=\"row\">ZORK.ZIP <span class=\"lock\" title=\"Password "
       "protected\">"
       "<span aria-hidden=\"true\">🔒</span><span class=\"vh\">(password protected)</span>"
       "</span></th><td><time datetime=\"1989-03-20\">1989-03-20</time></td>"
-      "<td class=\"num\" title=\"100,000 bytes\">98 KB</td><td class=\"num\">12</td>"
+      "<td title=\"100,000 bytes\">98 KB</td><td>12</td>"
       "<td><time datetime=\"1989-03-24\">1989-03-24</time></td>"
-      "<td class=\"desc\">╔══ Best game ══╗<br>Café edition</td></tr>\n"
+      "<td>╔══ Best game ══╗<br>Café edition</td></tr>\n"
       "</tbody>\n</table>\n</section>\n"
       "</main>\n");
   EXPECT_EQ(page.substr(page.size() - 26), "</script>\n</body>\n</html>\n");
@@ -295,16 +295,65 @@ TEST(PageWriterTest, AllPageIndexCountsLinksAndRows) {
   // Three lines per entry: the uploader's column; the size rounded as the lists round it, the
   // download count signed, a missing date shown as stored.
   EXPECT_NE(page.find("<th scope=\"col\">Uploaded by</th>"), std::string::npos);
-  EXPECT_NE(page.find("<td class=\"desc\">Sorted file lister<br>Needs 256K, runs on any PC</td>"
+  EXPECT_NE(page.find("<td>Sorted file lister<br>Needs 256K, runs on any PC</td>"
                       "<td>Test Caller</td></tr>"),
             std::string::npos);
   EXPECT_NE(page.find("<th scope=\"row\">ALERT.TXT</th><td><time datetime=\"1989-01-05\">"
-                      "1989-01-05</time></td><td class=\"num\">3 bytes</td>"
-                      "<td class=\"num\">-25,536</td><td></td><td class=\"desc\">"
+                      "1989-01-05</time></td><td>3 bytes</td>"
+                      "<td>-25,536</td><td></td><td>"
                       "&lt;script&gt;alert(1)&lt;/script&gt;<br>"
                       "Tom &amp; Jerry&#39;s &quot;best&quot;</td><td></td></tr>"),
             std::string::npos);
   EXPECT_EQ(page.find("<script>alert"), std::string::npos);
+}
+
+TEST(PageWriterTest, AnAreasRowsComeInBlocksOfAHundredEachKeepingTheRoomOfItsRows) {
+  struct Case {
+    int Rows;
+    int Blocks;
+    std::string LastBlockRule;  // "" for a last block of a hundred rows
+  } cases[] = {{1, 1, "calc(1*var(--row))"},
+               {99, 1, "calc(99*var(--row))"},
+               {100, 1, ""},
+               {101, 2, "calc(1*var(--row))"},
+               {250, 3, "calc(50*var(--row))"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Rows);
+    Records files;
+    for (int i = 0; i < c.Rows; ++i)
+      files.push_back(sample_board::MakeRecord(
+          {.Area = "A", .FileName = "F" + std::to_string(10000 + i) + ".ZIP"}));
+    // A second area, whose one row opens its own table.
+    files.push_back(sample_board::MakeRecord({.Area = "B", .FileName = "OTHER.ZIP"}));
+    const std::string page = WritePage(files, BoardConfig{}, {.Top = BoardTop()});
+    const std::string areaA = Between(page, "<section id=\"area-A\">", "</section>");
+    EXPECT_EQ(AllMatches(areaA, "(<tbody>)").size(), static_cast<std::size_t>(c.Blocks));
+    EXPECT_EQ(AllMatches(areaA, "(<tr id=)").size(), static_cast<std::size_t>(c.Rows));
+    // Every block but the last full, the blocks one after the other inside the one table.
+    EXPECT_EQ(AllMatches(areaA, "(</tbody>\n<tbody>)").size(),
+              static_cast<std::size_t>(c.Blocks - 1));
+    EXPECT_EQ(AllMatches(areaA, "(<table)").size(), 1u);
+    const std::string rule = "#area-A tbody:last-child{contain-intrinsic-size:auto ";
+    const std::size_t at = page.find(rule);
+    if (c.LastBlockRule.empty()) {
+      EXPECT_EQ(at, std::string::npos);
+    } else {
+      ASSERT_NE(at, std::string::npos);
+      EXPECT_EQ(page.substr(at + rule.size(), c.LastBlockRule.size()), c.LastBlockRule);
+    }
+    EXPECT_NE(page.find("#area-B tbody:last-child{contain-intrinsic-size:auto calc(1*var(--row))}"),
+              std::string::npos);
+    EXPECT_EQ(Between(page, "<section id=\"area-B\">", "</section>").find("</tbody>\n<tbody>"),
+              std::string::npos);
+  }
+  // Each 100th row of an area starts a new block; the count of an area starts again.
+  std::string out;
+  PageSection section;
+  const FileInfoRecord record = sample_board::MakeRecord({.Area = "A", .FileName = "X"});
+  for (int i = 0; i < 100; ++i) AppendSectionFor(out, section, record.Area, BoardConfig{}, false);
+  EXPECT_EQ(out.find("</tbody>\n<tbody>"), std::string::npos);
+  AppendSectionFor(out, section, record.Area, BoardConfig{}, false);
+  EXPECT_NE(out.find("</tbody>\n<tbody>"), std::string::npos);
 }
 
 TEST(PageWriterTest, PageWithoutEntriesOrHeading) {

@@ -41,15 +41,14 @@ table{border-collapse:collapse;width:100%}
 th,td{padding:.3rem .5rem;border-bottom:1px solid var(--rule);text-align:left;vertical-align:top;white-space:pre-wrap;overflow-wrap:anywhere}
 thead th{background:var(--band);white-space:nowrap}
 tbody th{font-weight:normal}
-.num{text-align:right;font-variant-numeric:tabular-nums}
-.desc{font-family:ui-monospace,"DejaVu Sans Mono",Consolas,monospace;font-size:.95em}
+tr>:nth-child(3),tr>:nth-child(4){text-align:right;font-variant-numeric:tabular-nums}
+td:nth-child(6){font-family:ui-monospace,"DejaVu Sans Mono",Consolas,monospace;font-size:.95em}
 .vh{position:absolute;width:1px;height:1px;overflow:hidden;clip:rect(0 0 0 0);white-space:nowrap}
 [hidden]{display:none!important}
 @media screen{
 table,thead,tbody{display:block}
 tr{display:grid;grid-template-columns:11rem 7rem 6rem 5rem 7rem minmax(0,1fr)}
 .by tr{grid-template-columns:11rem 7rem 6rem 5rem 7rem minmax(0,1fr) 10rem}
-tbody{content-visibility:auto;contain-intrinsic-size:auto calc(200*var(--row))}
 }
 @media screen and (max-width:50rem){
 :root{--row:7.5rem}
@@ -77,9 +76,10 @@ h2{break-after:avoid}
 }
 )css";
 
-// The room an area's blocks keep while they are not laid out: BlockRows rows each, the last one
-// (when shorter) as many as it holds, by a rule of the head for each area.
-constexpr std::int32_t BlockRows = 200;
+// The rows of a block: few enough that the blocks near the window, which a browser lays out, are
+// quick to lay out again when a filter shows their rows; enough that there are not too many
+// blocks. 100 measured best of 50, 100 and 200 on a page of 32,412 rows.
+constexpr std::int32_t BlockRows = 100;
 
 // Sets the class that keeps the filter's room, before the body is laid out.
 constexpr std::string_view HeadScript =
@@ -88,9 +88,10 @@ constexpr std::string_view HeadScript =
 // Puts a search landmark with a labelled box and a live status into the room kept for it once the
 // page has rows; each keystroke shows only the rows that hold the typed text (an area whose name
 // holds it keeps all its rows), the areas and index entries left with a row, the index's counts of
-// rows shown and the status's; Escape clears it. The rows' texts are read once, on the first
-// keystroke, and only rows, blocks and areas whose state changes are touched, without reading any
-// layout. The page needs none of it.
+// rows shown and the status's; Escape clears it. The rows' texts are read once, block by block
+// while the page is idle (what is left at once on a keystroke that comes first); a keystroke
+// touches only the rows, blocks and areas whose state changes, and reads no layout. The page needs
+// none of it.
 constexpr std::string_view FilterScript = R"js((function () {
   var room = document.getElementById("find");
   var main = document.querySelector("main");
@@ -104,48 +105,62 @@ constexpr std::string_view FilterScript = R"js((function () {
   function grouped(n) { return n.toLocaleString("en-US"); }
   function files(n) { return n === 1 ? " file" : " files"; }
   var search = make("search", {"aria-label": "Filter"});
-  var label = make("label", {"for": "filter"}, "Show only files holding");
   var box = make("input", {type: "search", id: "filter", autocomplete: "off", spellcheck: "false",
                            "aria-describedby": "filter-status"});
   var status = make("p", {id: "filter-status", role: "status", "aria-live": "polite"});
-  search.appendChild(label);
+  search.appendChild(make("label", {"for": "filter"}, "Show only files holding"));
   search.appendChild(box);
   search.appendChild(status);
+  var total = main.querySelectorAll("tbody tr").length;
+  var everything = "All " + grouped(total) + files(total);
+  status.textContent = everything;
+  room.appendChild(search);
+  // Each area's blocks and rows with their lower-case texts, read block by block while the page
+  // is idle (or at once on the first keystroke before that).
   var areas = [];
-  var total = 0;
+  var waiting = [];
   main.querySelectorAll("section").forEach(function (section) {
     var link = document.querySelector(".areas a[href=\"#" + section.id + "\"]");
     var item = link ? link.parentNode : null;
     var count = item ? item.querySelector(".count") : null;
-    var blocks = [];
-    var rows = 0;
+    var area = {section: section, name: section.querySelector("h2").textContent.toLowerCase(),
+                item: item, count: count, countHtml: count ? count.innerHTML : "", blocks: [],
+                rows: 0, shown: 0, filtered: false};
     section.querySelectorAll("tbody").forEach(function (block) {
-      var list = Array.prototype.slice.call(block.rows);
-      blocks.push({block: block, rows: list, texts: null, shown: list.map(function () { return true; })});
-      rows += list.length;
+      var b = {block: block, rows: null, texts: null, shown: null};
+      area.blocks.push(b);
+      waiting.push({area: area, block: b});
     });
-    areas.push({section: section, name: section.querySelector("h2").textContent.toLowerCase(),
-                item: item, count: count, countHtml: count ? count.innerHTML : "", blocks: blocks,
-                rows: rows, shown: rows, filtered: false});
-    total += rows;
+    areas.push(area);
   });
-  var everything = "All " + grouped(total) + files(total);
-  status.textContent = everything;
-  var read = false;
+  function read(entry) {
+    var b = entry.block;
+    b.rows = Array.prototype.slice.call(b.block.rows);
+    // The block's text at once: each row's text follows a line break of the markup.
+    var texts = b.block.textContent.toLowerCase().split("\n");
+    b.texts = texts.length === b.rows.length + 2 ? texts.slice(1, -1)
+        : b.rows.map(function (row) { return row.textContent.toLowerCase(); });
+    b.shown = b.rows.map(function () { return true; });
+    entry.area.rows += b.rows.length;
+    entry.area.shown += b.rows.length;
+  }
+  var idle = window.requestIdleCallback || function (run) {
+    return setTimeout(function () { run({timeRemaining: function () { return 8; }}); }, 1);
+  };
+  var next = 0;
+  function readWhileIdle(deadline) {
+    while (next < waiting.length && deadline.timeRemaining() > 2) read(waiting[next++]);
+    if (next < waiting.length) idle(readWhileIdle);
+  }
+  idle(readWhileIdle);
   function apply() {
+    while (next < waiting.length) read(waiting[next++]);
     var typed = box.value.trim();
     var wanted = typed.toLowerCase();
+    var filtered = wanted !== "";
     var shownAll = 0;
-    if (!read) {
-      areas.forEach(function (area) {
-        area.blocks.forEach(function (b) {
-          b.texts = b.rows.map(function (row) { return row.textContent.toLowerCase(); });
-        });
-      });
-      read = true;
-    }
     areas.forEach(function (area) {
-      var whole = wanted === "" || area.name.indexOf(wanted) >= 0;
+      var whole = !filtered || area.name.indexOf(wanted) >= 0;
       var shownArea = 0;
       area.blocks.forEach(function (b) {
         var shownBlock = 0;
@@ -164,7 +179,6 @@ constexpr std::string_view FilterScript = R"js((function () {
         area.section.hidden = shownArea === 0;
         if (area.item) area.item.hidden = shownArea === 0;
       }
-      var filtered = wanted !== "";
       if (area.count && (filtered !== area.filtered || shownArea !== area.shown)) {
         if (filtered) area.count.textContent = grouped(shownArea) + " of " + grouped(area.rows) + files(area.rows);
         else area.count.innerHTML = area.countHtml;
@@ -173,7 +187,7 @@ constexpr std::string_view FilterScript = R"js((function () {
       area.shown = shownArea;
       shownAll += shownArea;
     });
-    status.textContent = wanted === "" ? everything
+    status.textContent = !filtered ? everything
         : shownAll === 0 ? "No file holds \u201C" + typed + "\u201D: 0 of " + grouped(total) + files(total)
         : grouped(shownAll) + " of " + grouped(total) + files(total);
   }
@@ -185,7 +199,6 @@ constexpr std::string_view FilterScript = R"js((function () {
       apply();
     }
   });
-  room.appendChild(search);
 })();
 )js";
 
@@ -312,9 +325,13 @@ void AppendPageLinks(std::string& out, const PageTop& top) {
   out.append("</ul>\n</nav>\n");
 }
 
-// The room that an area's last block keeps while not laid out, when it holds fewer rows than a
-// full block: one rule of the head per such area.
-void AppendBlockRoom(std::string& out, const PageTally& tally) {
+// The blocks' rules (on a screen, each block is laid out only near the window, and keeps the room
+// of its rows until then), and the room of an area's last block when it holds fewer rows than a
+// full one: one rule per such area.
+void AppendBlockRules(std::string& out, const PageTally& tally) {
+  out.append("@media screen{\ntbody{content-visibility:auto;contain-intrinsic-size:auto calc(");
+  out.append(std::to_string(BlockRows));
+  out.append("*var(--row))}\n");
   for (int key = 0; key < AreaKeyCount; ++key) {
     const std::int32_t rows = tally.Areas[key].Entries % BlockRows;
     if (rows == 0) continue;
@@ -324,6 +341,7 @@ void AppendBlockRoom(std::string& out, const PageTally& tally) {
     out.append(std::to_string(rows));
     out.append("*var(--row))}\n");
   }
+  out.append("}\n");
 }
 
 void AppendIndex(std::string& out, const PageTally& tally, const BoardConfig& board) {
@@ -441,7 +459,7 @@ void AppendPageStart(std::string& out, const PageTop& top, const PageTally& tall
   out.append(HeadScript);
   out.append("<style>\n");
   out.append(StyleSheet);
-  AppendBlockRoom(out, tally);
+  AppendBlockRules(out, tally);
   out.append("</style>\n</head>\n<body>\n<header>\n");
   AppendPageLinks(out, top);
   out.append("<h1>");
@@ -485,7 +503,7 @@ void AppendAreaStart(std::string& out, const ShortString<1>& area, const BoardCo
   out.append(threeLines ? "\" class=\"by\">\n" : "\">\n");
   out.append(
       "<thead><tr><th scope=\"col\">File</th><th scope=\"col\">Uploaded</th>"
-      "<th scope=\"col\" class=\"num\">Size</th><th scope=\"col\" class=\"num\">DLs</th>"
+      "<th scope=\"col\">Size</th><th scope=\"col\">DLs</th>"
       "<th scope=\"col\">Last DL</th><th scope=\"col\">Description</th>");
   if (threeLines) out.append("<th scope=\"col\">Uploaded by</th>");
   out.append("</tr></thead>\n<tbody>\n");
@@ -500,12 +518,12 @@ void AppendPageRow(std::string& out, const FileInfoRecord& record, bool threeLin
   if (record.PasswordFlag == 1) out.append(PasswordMark);
   out.append("</th>");
   AppendDateCell(out, record.UploadDate.View());
-  AppendSizeHtml(out, "td", " class=\"num\"", Real6ToDouble(record.Size));
-  out.append("<td class=\"num\">");
+  AppendSizeHtml(out, "td", "", Real6ToDouble(record.Size));
+  out.append("<td>");
   AppendGroupedCount(out, record.Downloads.Signed());
   out.append("</td>");
   AppendDateCell(out, record.LastDownload.View());
-  out.append("<td class=\"desc\">");
+  out.append("<td>");
   text::AppendCp437Html(out, record.Description1.View());
   if (record.Description2.Size() > 0) {
     out.append("<br>");

@@ -132,7 +132,7 @@ void AppendAreaEnd(std::string& out);
 void AppendPageEnd(std::string& out);
 
 // The area whose section stands open on a page while its rows stream in, and how many rows the
-// open block of its table holds (a table's rows come in blocks of 200, each a <tbody>).
+// open block of its table holds (a table's rows come in blocks of 100, each a <tbody>).
 struct PageSection {
   bool Open = false;
   ShortString<1> Area;

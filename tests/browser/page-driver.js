@@ -60,7 +60,18 @@ function seen() {
   });
   const status = document.querySelector("[role=status]");
   const box = document.querySelector("search input[type=search]");
-  return {rows, status: status ? status.textContent : "(none)", index, value: box ? box.value : "",
+  // The rows whose being shown disagrees with their own text and their area's name.
+  const wanted = box ? box.value.trim().toLowerCase() : "";
+  let mismatched = 0;
+  document.querySelectorAll("main section").forEach((section) => {
+    const whole = section.querySelector("h2").textContent.toLowerCase().includes(wanted);
+    section.querySelectorAll("tbody tr").forEach((row) => {
+      const holds = whole || row.textContent.toLowerCase().includes(wanted);
+      if (holds !== row.checkVisibility()) mismatched++;
+    });
+  });
+  return {rows, status: status ? status.textContent : "(none)", index, mismatched,
+          value: box ? box.value : "",
           focused: document.activeElement ? document.activeElement.id : ""};
 }
 
