@@ -158,7 +158,7 @@ TEST(PageWriterTest, MonthlyPageOfASmallBoard) {
       "<p class=\"note\">Files marked <span role=\"img\" aria-label=\"with a lock\">🔒</span>"
       " are password protected.</p>\n"
       "</header>\n"
-      "<div class=\"find\" id=\"find\"></div>\n"
+      "<div class=\"find\" id=\"find\" data-files=\"3\"></div>\n"
       "<nav class=\"areas\" aria-labelledby=\"areas\">\n<h2 id=\"areas\">Areas</h2>\n<ul>\n"
       "<li><a href=\"#area-x20\">Files without an area</a>"
       " <span class=\"count\">1 file, 1 byte</span></li>\n"
@@ -228,7 +228,7 @@ TEST(PageWriterTest, TitleAndLinksToTheRunsOtherDocuments) {
   const std::string linked = WritePage(small.Files, small.Board, {.Top = LinkedTop()});
   EXPECT_NE(linked.find("<title>The Board &amp; Co: All files</title>\n"
                         "<link rel=\"alternate\" type=\"application/atom+xml\" href=\"feed.xml\""
-                        " title=\"The Board &amp; Co: Atom feed\">\n"),
+                        " title=\"The Board &amp; Co: new files\">\n"),
             std::string::npos);
   EXPECT_EQ(
       Between(linked, "<header>\n", "<h1>"),
@@ -238,7 +238,7 @@ TEST(PageWriterTest, TitleAndLinksToTheRunsOtherDocuments) {
       "<li><a href=\"since.html\">New since 1989-03-01</a></li>\n"
       "<li><span aria-current=\"page\">All files</span></li>\n"
       "<li><a href=\"../all.lst\" download type=\"text/plain\">This list as plain text</a></li>\n"
-      "<li><a href=\"feed.xml\" type=\"application/atom+xml\">Atom feed</a></li>\n"
+      "<li><a href=\"feed.xml\" type=\"application/atom+xml\">New files (Atom feed)</a></li>\n"
       "</ul>\n</nav>\n");
   // Each link on its own: only the fields given are linked, and without any there is no nav.
   struct Case {

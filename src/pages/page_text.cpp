@@ -95,7 +95,7 @@ constexpr std::string_view HeadScript =
 constexpr std::string_view FilterScript = R"js((function () {
   var room = document.getElementById("find");
   var main = document.querySelector("main");
-  if (!room || !main || !main.querySelector("tbody tr")) return;
+  if (!room || !main) return;
   function make(tag, attributes, text) {
     var element = document.createElement(tag);
     for (var name in attributes) element.setAttribute(name, attributes[name]);
@@ -111,28 +111,31 @@ constexpr std::string_view FilterScript = R"js((function () {
   search.appendChild(make("label", {"for": "filter"}, "Show only files holding"));
   search.appendChild(box);
   search.appendChild(status);
-  var total = main.querySelectorAll("tbody tr").length;
+  var total = Number(room.getAttribute("data-files"));
   var everything = "All " + grouped(total) + files(total);
   status.textContent = everything;
   room.appendChild(search);
   // Each area's blocks and rows with their lower-case texts, read block by block while the page
   // is idle (or at once on the first keystroke before that).
-  var areas = [];
+  var areas = null;
   var waiting = [];
-  main.querySelectorAll("section").forEach(function (section) {
-    var link = document.querySelector(".areas a[href=\"#" + section.id + "\"]");
-    var item = link ? link.parentNode : null;
-    var count = item ? item.querySelector(".count") : null;
-    var area = {section: section, name: section.querySelector("h2").textContent.toLowerCase(),
-                item: item, count: count, countHtml: count ? count.innerHTML : "", blocks: [],
-                rows: 0, shown: 0, filtered: false};
-    section.querySelectorAll("tbody").forEach(function (block) {
-      var b = {block: block, rows: null, texts: null, shown: null};
-      area.blocks.push(b);
-      waiting.push({area: area, block: b});
+  function findAreas() {
+    areas = [];
+    main.querySelectorAll("section").forEach(function (section) {
+      var link = document.querySelector(".areas a[href=\"#" + section.id + "\"]");
+      var item = link ? link.parentNode : null;
+      var count = item ? item.querySelector(".count") : null;
+      var area = {section: section, name: section.querySelector("h2").textContent.toLowerCase(),
+                  item: item, count: count, countHtml: count ? count.innerHTML : "", blocks: [],
+                  rows: 0, shown: 0, filtered: false};
+      section.querySelectorAll("tbody").forEach(function (block) {
+        var b = {block: block, rows: null, texts: null, shown: null};
+        area.blocks.push(b);
+        waiting.push({area: area, block: b});
+      });
+      areas.push(area);
     });
-    areas.push(area);
-  });
+  }
   function read(entry) {
     var b = entry.block;
     b.rows = Array.prototype.slice.call(b.block.rows);
@@ -149,11 +152,13 @@ constexpr std::string_view FilterScript = R"js((function () {
   };
   var next = 0;
   function readWhileIdle(deadline) {
+    if (!areas) findAreas();
     while (next < waiting.length && deadline.timeRemaining() > 2) read(waiting[next++]);
     if (next < waiting.length) idle(readWhileIdle);
   }
   idle(readWhileIdle);
   function apply() {
+    if (!areas) findAreas();
     while (next < waiting.length) read(waiting[next++]);
     var typed = box.value.trim();
     var wanted = typed.toLowerCase();
@@ -320,7 +325,7 @@ void AppendPageLinks(std::string& out, const PageTop& top) {
   if (!top.FeedHref.empty()) {
     out.append("<li><a href=\"");
     text::AppendOptionTextHtml(out, top.FeedHref);
-    out.append("\" type=\"application/atom+xml\">Atom feed</a></li>\n");
+    out.append("\" type=\"application/atom+xml\">New files (Atom feed)</a></li>\n");
   }
   out.append("</ul>\n</nav>\n");
 }
@@ -454,7 +459,7 @@ void AppendPageStart(std::string& out, const PageTop& top, const PageTally& tall
     text::AppendOptionTextHtml(out, top.FeedHref);
     out.append("\" title=\"");
     AppendHeadingHtml(out, top.Heading, top.TextCapacity);
-    out.append(": Atom feed\">\n");
+    out.append(": new files\">\n");
   }
   out.append(HeadScript);
   out.append("<style>\n");
@@ -484,7 +489,9 @@ void AppendPageStart(std::string& out, const PageTop& top, const PageTally& tall
   AppendCountAndSize(out, tally.All);
   out.append("</p>\n");
   out.append(PasswordNote);
-  out.append("</header>\n<div class=\"find\" id=\"find\"></div>\n");
+  out.append("</header>\n<div class=\"find\" id=\"find\" data-files=\"");
+  out.append(std::to_string(tally.All.Entries));
+  out.append("\"></div>\n");
   AppendIndex(out, tally, board);
   out.append("<main>\n");
 }
