@@ -155,7 +155,8 @@ TEST(PageWriterTest, MonthlyPageOfASmallBoard) {
       "<p class=\"run\">Made on <time datetime=\"1989-03-25T14:05:00+01:00\">"
       "1989-03-25 14:05 UTC+01:00</time></p>\n"
       "<p class=\"totals\">3 files, <span title=\"145,057 bytes\">142 KB</span></p>\n"
-      "<p class=\"note\">Files marked <span role=\"img\" aria-label=\"with a lock\">🔒</span>"
+      "<p class=\"note\">Files marked <span role=\"img\" aria-label=\"with a "
+      "lock\">&#x1F512;</span>"
       " are password protected.</p>\n"
       "</header>\n"
       "<div class=\"find\" id=\"find\" data-files=\"3\"></div>\n"
@@ -198,7 +199,7 @@ TEST(PageWriterTest, MonthlyPageOfASmallBoard) {
       "<tbody>\n"
       "<tr id=\"row-3\"><th scope=\"row\">ZORK.ZIP <span class=\"lock\" title=\"Password "
       "protected\">"
-      "<span aria-hidden=\"true\">🔒</span><span class=\"vh\">(password protected)</span>"
+      "<span aria-hidden=\"true\">&#x1F512;</span><span class=\"vh\">(password protected)</span>"
       "</span></th><td><time datetime=\"1989-03-20\">1989-03-20</time></td>"
       "<td title=\"100,000 bytes\">98 KB</td><td>12</td>"
       "<td><time datetime=\"1989-03-24\">1989-03-24</time></td>"
@@ -431,9 +432,9 @@ std::size_t CountOf(const std::string& text, char c) {
   return static_cast<std::size_t>(std::count(text.begin(), text.end(), c));
 }
 
-// Every & begins one of the references that the escaping writes.
+// Every & begins one of the references that the escaping writes, or the password mark's lock.
 bool ReferencesOnly(const std::string& text) {
-  static const std::regex stray("&(?!amp;|lt;|gt;|quot;|#39;)");
+  static const std::regex stray("&(?!amp;|lt;|gt;|quot;|#39;|#x1F512;)");
   return !std::regex_search(text, stray);
 }
 

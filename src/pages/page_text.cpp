@@ -208,14 +208,15 @@ constexpr std::string_view FilterScript = R"js((function () {
 )js";
 
 // A lock sign (U+1F512) for the eye, the words for a screen reader, a text-only browser or a
-// search.
+// search. The sign is written as a character reference: a page whose bytes are all ASCII (as a
+// board's usually are but for this sign) is decoded several times faster by a browser.
 constexpr std::string_view PasswordMark =
     " <span class=\"lock\" title=\"Password protected\"><span aria-hidden=\"true\">"
-    "\xF0\x9F\x94\x92</span><span class=\"vh\">(password protected)</span></span>";
+    "&#x1F512;</span><span class=\"vh\">(password protected)</span></span>";
 
 constexpr std::string_view PasswordNote =
     "<p class=\"note\">Files marked <span role=\"img\" aria-label=\"with a lock\">"
-    "\xF0\x9F\x94\x92</span> are password protected.</p>\n";
+    "&#x1F512;</span> are password protected.</p>\n";
 
 bool IsBlank(std::string_view text) {
   return text.find_first_not_of(' ') == std::string_view::npos;
