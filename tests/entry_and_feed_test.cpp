@@ -53,7 +53,8 @@ void WriteFeedBoard(const BoardDirectory& board) {
 
 const std::vector<std::string> RunParameters = {"/W:www", "/N:01/01/2000", "/H:The Board"};
 
-// The rows of a page, in order: each row's id and its upload date as the page shows it.
+// The rows of a page, in order: each row's id and its upload date as the page gives it, an ISO
+// date (the datetime of the row's first <time>).
 struct PageRow {
   std::string Id;
   std::string Uploaded;
@@ -65,8 +66,9 @@ std::vector<PageRow> RowsOf(const std::string& page) {
   for (std::size_t at = page.find(start); at != std::string::npos; at = page.find(start, at)) {
     at += start.size();
     const std::size_t idEnd = page.find('"', at);
-    const std::size_t dateStart = page.find("</td><td>", idEnd) + 9;
-    const std::size_t dateEnd = page.find("</td>", dateStart);
+    const std::string time = "<time datetime=\"";
+    const std::size_t dateStart = page.find(time, idEnd) + time.size();
+    const std::size_t dateEnd = page.find('"', dateStart);
     rows.push_back({page.substr(at, idEnd - at), page.substr(dateStart, dateEnd - dateStart)});
   }
   return rows;
@@ -322,12 +324,6 @@ FeedSeen ReadFeed(const BoardDirectory& board, const std::string& feed) {
   return seen;
 }
 
-// MM/DD/YY as YYYY-MM-DD, by the century rule (69 to 99: 19xx, else 20xx).
-std::string IsoOf(const std::string& stored) {
-  const int year = std::stoi(stored.substr(6, 2));
-  return std::to_string(year >= 69 ? 1900 + year : 2000 + year) + "-" + stored.substr(0, 2) + "-" +
-         stored.substr(3, 2);
-}
 
 // The feed against the rows of its page: well-formed, its entries the newest rows (at most 200),
 // newest first and in the page's order within a day, each linked to its row and dated by it, each
@@ -354,7 +350,7 @@ void ExpectTheNewestRowsOf(const FeedSeen& feed, const std::vector<PageRow>& row
     const auto row = rowOf.find(entry.Link.substr(prefix.size()));
     ASSERT_NE(row, rowOf.end()) << entry.Link << " leads to no row of " << page;
     inFeed.insert(row->second);
-    const std::string date = IsoOf(rows[row->second].Uploaded);
+    const std::string date = rows[row->second].Uploaded;
     EXPECT_EQ(entry.Updated.substr(0, 19), date + "T00:00:00") << entry.Updated;
     EXPECT_LE(date, lastDate) << "not newest first";
     if (date == lastDate) {
@@ -369,7 +365,7 @@ void ExpectTheNewestRowsOf(const FeedSeen& feed, const std::vector<PageRow>& row
   // Every row left out is older than the oldest entry, or of its day and after it on the page.
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (inFeed.count(i) != 0) continue;
-    const std::string date = IsoOf(rows[i].Uploaded);
+    const std::string date = rows[i].Uploaded;
     EXPECT_LE(date, lastDate) << rows[i].Id << " is newer than the feed's oldest entry";
     if (date == lastDate) {
       EXPECT_GT(i, lastRow) << rows[i].Id;

@@ -114,10 +114,12 @@ struct SmallBoard {
 };
 
 PageTop BoardTop() {
-  return {.Heading = "The Board & Co",
-          .PhoneMessage = "Call 555-0100",
-          .Selection = "Uploaded since 89/03/01",
-          .Run = {.Year = 1989, .Month = 3, .Day = 25, .Hours = 14, .Minutes = 5}};
+  return {
+      .Heading = "The Board & Co",
+      .PhoneMessage = "Call 555-0100",
+      .Selection = "Uploaded since 89/03/01",
+      .Run = {
+          .Year = 1989, .Month = 3, .Day = 25, .Hours = 14, .Minutes = 5, .UtcOffsetMinutes = 60}};
 }
 
 std::vector<std::string> AllMatches(const std::string& text, const std::string& pattern) {
@@ -135,61 +137,134 @@ TEST(PageWriterTest, MonthlyPageOfASmallBoard) {
                                {.NoListAreas = "X", .Bound = "89/03/01", .Top = BoardTop()});
   EXPECT_EQ(page.rfind("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
                        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-                       "<title>The Board &amp; Co</title>\n<style>\n",
+                       "<title>The Board &amp; Co</title>\n"
+                       "<script>document.documentElement.className=\"js\"</script>\n<style>\n",
                        0),
             0u);
   // Only the entries uploaded on or after 03/01/89, not hidden, not in area X: one section per
   // area that has one, the area of a space first.
-  EXPECT_EQ(Between(page, "<body>", "<script>"),
-            "<body>\n"
-            "<header>\n"
-            "<h1>The Board &amp; Co</h1>\n"
-            "<p class=\"phone\">Call 555-0100</p>\n"
-            "<p class=\"selection\">Uploaded since 89/03/01</p>\n"
-            "<p class=\"run\">Made on <time datetime=\"1989-03-25T14:05\">1989-03-25 14:05</time>"
-            "</p>\n"
-            "<p class=\"totals\">3 files, 145057 bytes</p>\n"
-            "<p class=\"note\">Files marked <span role=\"img\" aria-label=\"with a lock\">🔒</span>"
-            " are password protected.</p>\n"
-            "</header>\n"
-            "<nav aria-labelledby=\"areas\">\n<h2 id=\"areas\">Areas</h2>\n<ul>\n"
-            "<li><a href=\"#area-x20\">Files without an area</a>"
-            " <span class=\"count\">1 file, 1 byte</span></li>\n"
-            "<li><a href=\"#area-C\">Utilities</a>"
-            " <span class=\"count\">1 file, 45056 bytes</span></li>\n"
-            "<li><a href=\"#area-G\">Games &amp; Fun</a>"
-            " <span class=\"count\">1 file, 100000 bytes</span></li>\n"
-            "</ul>\n</nav>\n"
-            "<main>\n"
-            "<section id=\"area-x20\">\n<h2>Files without an area</h2>\n<table>\n"
-            "<thead><tr><th scope=\"col\">File</th><th scope=\"col\">Uploaded</th>"
-            "<th scope=\"col\" class=\"num\">Size</th><th scope=\"col\" class=\"num\">DLs</th>"
-            "<th scope=\"col\">Last DL</th><th scope=\"col\">Description</th></tr></thead>\n"
-            "<tbody>\n"
-            "<tr id=\"row-1\"><td>README.1ST</td><td>03/01/89</td><td class=\"num\">1</td>"
-            "<td class=\"num\">0</td><td></td><td class=\"desc\"></td></tr>\n"
-            "</tbody>\n</table>\n</section>\n"
-            "<section id=\"area-C\">\n<h2>Utilities</h2>\n<table>\n"
-            "<thead><tr><th scope=\"col\">File</th><th scope=\"col\">Uploaded</th>"
-            "<th scope=\"col\" class=\"num\">Size</th><th scope=\"col\" class=\"num\">DLs</th>"
-            "<th scope=\"col\">Last DL</th><th scope=\"col\">Description</th></tr></thead>\n"
-            "<tbody>\n"
-            "<tr id=\"row-2\"><td>LISTER.ZIP</td><td>03/12/89</td><td class=\"num\">45056</td>"
-            "<td class=\"num\">7</td><td>03/18/89</td>"
-            "<td class=\"desc\">Sorted file lister<br>Needs 256K, runs on any PC</td></tr>\n"
-            "</tbody>\n</table>\n</section>\n"
-            "<section id=\"area-G\">\n<h2>Games &amp; Fun</h2>\n<table>\n"
-            "<thead><tr><th scope=\"col\">File</th><th scope=\"col\">Uploaded</th>"
-            "<th scope=\"col\" class=\"num\">Size</th><th scope=\"col\" class=\"num\">DLs</th>"
-            "<th scope=\"col\">Last DL</th><th scope=\"col\">Description</th></tr></thead>\n"
-            "<tbody>\n"
-            "<tr id=\"row-3\"><td>ZORK.ZIP <span class=\"lock\" title=\"Password protected\">"
-            "<span aria-hidden=\"true\">🔒</span><span class=\"vh\">(password protected)</span>"
-            "</span></td><td>03/20/89</td><td class=\"num\">100000</td><td class=\"num\">12</td>"
-            "<td>03/24/89</td><td class=\"desc\">╔══ Best game ══╗<br>Café edition</td></tr>\n"
-            "</tbody>\n</table>\n</section>\n"
-            "</main>\n");
+  // Sizes with a unit and the exact bytes in a title, ISO dates, the moment with its offset, each
+  // table named by its heading, the file's name as the row's header.
+  EXPECT_EQ(
+      Between(page, "<body>", "<script>"),
+      "<body>\n"
+      "<header>\n"
+      "<h1>The Board &amp; Co</h1>\n"
+      "<p class=\"phone\">Call 555-0100</p>\n"
+      "<p class=\"selection\">Uploaded since 89/03/01</p>\n"
+      "<p class=\"run\">Made on <time datetime=\"1989-03-25T14:05:00+01:00\">"
+      "1989-03-25 14:05 UTC+01:00</time></p>\n"
+      "<p class=\"totals\">3 files, <span title=\"145,057 bytes\">142 KB</span></p>\n"
+      "<p class=\"note\">Files marked <span role=\"img\" aria-label=\"with a "
+      "lock\">&#x1F512;</span>"
+      " are password protected.</p>\n"
+      "</header>\n"
+      "<div class=\"find\" id=\"find\" data-files=\"3\"></div>\n"
+      "<nav class=\"areas\" aria-labelledby=\"areas\">\n<h2 id=\"areas\">Areas</h2>\n<ul>\n"
+      "<li><a href=\"#area-x20\">Files without an area</a>"
+      " <span class=\"count\">1 file, 1 byte</span></li>\n"
+      "<li><a href=\"#area-C\">Utilities</a>"
+      " <span class=\"count\">1 file, <span title=\"45,056 bytes\">44 KB</span></span></li>\n"
+      "<li><a href=\"#area-G\">Games &amp; Fun</a>"
+      " <span class=\"count\">1 file, <span title=\"100,000 bytes\">98 KB</span></span></li>\n"
+      "</ul>\n</nav>\n"
+      "<main>\n"
+      "<section id=\"area-x20\">\n<h2 id=\"h-area-x20\">Files without an area</h2>\n"
+      "<table aria-labelledby=\"h-area-x20\">\n"
+      "<thead><tr><th scope=\"col\">File</th><th scope=\"col\">Uploaded</th>"
+      "<th scope=\"col\">Size</th><th scope=\"col\">DLs</th>"
+      "<th scope=\"col\">Last DL</th><th scope=\"col\">Description</th></tr></thead>\n"
+      "<tbody>\n"
+      "<tr id=\"row-1\"><th scope=\"row\">README.1ST</th>"
+      "<td><time datetime=\"1989-03-01\">1989-03-01</time></td><td>1 byte</td>"
+      "<td>0</td><td></td><td></td></tr>\n"
+      "</tbody>\n</table>\n</section>\n"
+      "<section id=\"area-C\">\n<h2 id=\"h-area-C\">Utilities</h2>\n"
+      "<table aria-labelledby=\"h-area-C\">\n"
+      "<thead><tr><th scope=\"col\">File</th><th scope=\"col\">Uploaded</th>"
+      "<th scope=\"col\">Size</th><th scope=\"col\">DLs</th>"
+      "<th scope=\"col\">Last DL</th><th scope=\"col\">Description</th></tr></thead>\n"
+      "<tbody>\n"
+      "<tr id=\"row-2\"><th scope=\"row\">LISTER.ZIP</th>"
+      "<td><time datetime=\"1989-03-12\">1989-03-12</time></td>"
+      "<td title=\"45,056 bytes\">44 KB</td><td>7</td>"
+      "<td><time datetime=\"1989-03-18\">1989-03-18</time></td>"
+      "<td>Sorted file lister<br>Needs 256K, runs on any PC</td></tr>\n"
+      "</tbody>\n</table>\n</section>\n"
+      "<section id=\"area-G\">\n<h2 id=\"h-area-G\">Games &amp; Fun</h2>\n"
+      "<table aria-labelledby=\"h-area-G\">\n"
+      "<thead><tr><th scope=\"col\">File</th><th scope=\"col\">Uploaded</th>"
+      "<th scope=\"col\">Size</th><th scope=\"col\">DLs</th>"
+      "<th scope=\"col\">Last DL</th><th scope=\"col\">Description</th></tr></thead>\n"
+      "<tbody>\n"
+      "<tr id=\"row-3\"><th scope=\"row\">ZORK.ZIP <span class=\"lock\" title=\"Password "
+      "protected\">"
+      "<span aria-hidden=\"true\">&#x1F512;</span><span class=\"vh\">(password protected)</span>"
+      "</span></th><td><time datetime=\"1989-03-20\">1989-03-20</time></td>"
+      "<td title=\"100,000 bytes\">98 KB</td><td>12</td>"
+      "<td><time datetime=\"1989-03-24\">1989-03-24</time></td>"
+      "<td>╔══ Best game ══╗<br>Café edition</td></tr>\n"
+      "</tbody>\n</table>\n</section>\n"
+      "</main>\n");
   EXPECT_EQ(page.substr(page.size() - 26), "</script>\n</body>\n</html>\n");
+}
+
+// Every page of the run, this one marked current, the entry page, the plain-text list and the feed.
+const PageLink RunPages[] = {{.Href = "monthly.html", .Label = "This month"},
+                             {.Href = "since.html", .Label = "New since 1989-03-01"},
+                             {.Href = "all.html", .Label = "All files", .Current = true}};
+
+PageTop LinkedTop() {
+  PageTop top = BoardTop();
+  top.Title = "All files";
+  top.Pages = RunPages;
+  top.EntryHref = "index.html";
+  top.ListHref = "../all.lst";
+  top.FeedHref = "feed.xml";
+  return top;
+}
+
+TEST(PageWriterTest, TitleAndLinksToTheRunsOtherDocuments) {
+  SmallBoard small;
+  const std::string linked = WritePage(small.Files, small.Board, {.Top = LinkedTop()});
+  EXPECT_NE(linked.find("<title>The Board &amp; Co: All files</title>\n"
+                        "<link rel=\"alternate\" type=\"application/atom+xml\" href=\"feed.xml\""
+                        " title=\"The Board &amp; Co: new files\">\n"),
+            std::string::npos);
+  EXPECT_EQ(
+      Between(linked, "<header>\n", "<h1>"),
+      "<header>\n<nav class=\"pages\" aria-label=\"Pages\">\n<ul>\n"
+      "<li><a href=\"index.html\">Overview</a></li>\n"
+      "<li><a href=\"monthly.html\">This month</a></li>\n"
+      "<li><a href=\"since.html\">New since 1989-03-01</a></li>\n"
+      "<li><span aria-current=\"page\">All files</span></li>\n"
+      "<li><a href=\"../all.lst\" download type=\"text/plain\">This list as plain text</a></li>\n"
+      "<li><a href=\"feed.xml\" type=\"application/atom+xml\">New files (Atom feed)</a></li>\n"
+      "</ul>\n</nav>\n");
+  // Each link on its own: only the fields given are linked, and without any there is no nav.
+  struct Case {
+    std::string_view Entry, List, Feed;
+    bool Pages;
+    std::vector<std::string> Links;
+  } cases[] = {
+      {"", "", "", false, {}},
+      {"index.html", "", "", false, {"index.html"}},
+      {"", "all.lst", "", false, {"all.lst"}},
+      {"", "", "feed.xml", false, {"feed.xml"}},
+      {"", "", "", true, {"monthly.html", "since.html"}},
+  };
+  for (const Case& c : cases) {
+    PageTop top = BoardTop();
+    top.EntryHref = c.Entry;
+    top.ListHref = c.List;
+    top.FeedHref = c.Feed;
+    if (c.Pages) top.Pages = RunPages;
+    const std::string page = WritePage(small.Files, small.Board, {.Top = top});
+    EXPECT_EQ(AllMatches(Between(page, "<header>", "<h1>"), "href=\"([^\"]*)\""), c.Links);
+    EXPECT_EQ(page.find("<nav class=\"pages\"") != std::string::npos, !c.Links.empty());
+    EXPECT_EQ(page.find("rel=\"alternate\"") != std::string::npos, !c.Feed.empty());
+    EXPECT_NE(page.find("<title>The Board &amp; Co</title>"), std::string::npos);
+  }
 }
 
 TEST(PageWriterTest, AllPageIndexCountsLinksAndRows) {
@@ -199,11 +274,14 @@ TEST(PageWriterTest, AllPageIndexCountsLinksAndRows) {
   std::string page =
       WritePage(small.Files, small.Board, {.NoListAreas = "X", .ThreeLines = true, .Top = top});
   EXPECT_EQ(page.find("class=\"selection\""), std::string::npos);
-  EXPECT_NE(page.find("<p class=\"totals\">6 files, 145060 bytes</p>"), std::string::npos);
+  EXPECT_NE(
+      page.find("<p class=\"totals\">6 files, <span title=\"145,060 bytes\">142 KB</span></p>"),
+      std::string::npos);
   const std::string index = Between(page, "<nav", "</nav>");
-  EXPECT_EQ(AllMatches(index, "<span class=\"count\">([^<]*)</span>"),
-            (std::vector<std::string>{"1 file, 1 byte", "2 files, 45059 bytes",
-                                      "2 files, 100000 bytes", "1 file, 0 bytes"}));
+  EXPECT_EQ(AllMatches(index, "<span class=\"count\">((?:[^<]|<span[^>]*>[^<]*</span>)*)</span>"),
+            (std::vector<std::string>{
+                "1 file, 1 byte", "2 files, <span title=\"45,059 bytes\">44 KB</span>",
+                "2 files, <span title=\"100,000 bytes\">98 KB</span>", "1 file, 0 bytes"}));
   EXPECT_EQ(AllMatches(index, "\">([^<]*)</a>"),
             (std::vector<std::string>{"Files without an area", "Utilities", "Games &amp; Fun",
                                       "Area a"}));
@@ -212,21 +290,71 @@ TEST(PageWriterTest, AllPageIndexCountsLinksAndRows) {
   EXPECT_EQ(links, (std::vector<std::string>{"area-x20", "area-C", "area-G", "area-a"}));
   EXPECT_EQ(AllMatches(page, "<section id=\"([^\"]*)\""), links);
   // Rows in sort order, the hidden and the excluded record left out.
-  EXPECT_EQ(AllMatches(page, "<tr id=\"row-[0-9]+\"><td>([^<]*)"),
+  EXPECT_EQ(AllMatches(page, "<tr id=\"row-[0-9]+\"><th scope=\"row\">([^<]*)"),
             (std::vector<std::string>{"README.1ST", "ALERT.TXT", "LISTER.ZIP", "CHESS.ARC",
                                       "ZORK.ZIP ", "lower.zip"}));
-  // Three lines per entry: the uploader's column; the size written as the lists write it, and
-  // the download count signed.
+  // Three lines per entry: the uploader's column; the size rounded as the lists round it, the
+  // download count signed, a missing date shown as stored.
   EXPECT_NE(page.find("<th scope=\"col\">Uploaded by</th>"), std::string::npos);
-  EXPECT_NE(page.find("<td class=\"desc\">Sorted file lister<br>Needs 256K, runs on any PC</td>"
+  EXPECT_NE(page.find("<td>Sorted file lister<br>Needs 256K, runs on any PC</td>"
                       "<td>Test Caller</td></tr>"),
             std::string::npos);
-  EXPECT_NE(page.find("<td>ALERT.TXT</td><td>01/05/89</td><td class=\"num\">3</td>"
-                      "<td class=\"num\">-25536</td><td></td><td class=\"desc\">"
+  EXPECT_NE(page.find("<th scope=\"row\">ALERT.TXT</th><td><time datetime=\"1989-01-05\">"
+                      "1989-01-05</time></td><td>3 bytes</td>"
+                      "<td>-25,536</td><td></td><td>"
                       "&lt;script&gt;alert(1)&lt;/script&gt;<br>"
                       "Tom &amp; Jerry&#39;s &quot;best&quot;</td><td></td></tr>"),
             std::string::npos);
   EXPECT_EQ(page.find("<script>alert"), std::string::npos);
+}
+
+TEST(PageWriterTest, AnAreasRowsComeInBlocksOfAHundredEachKeepingTheRoomOfItsRows) {
+  struct Case {
+    int Rows;
+    int Blocks;
+    std::string LastBlockRule;  // "" for a last block of a hundred rows
+  } cases[] = {{1, 1, "calc(1*var(--row))"},
+               {99, 1, "calc(99*var(--row))"},
+               {100, 1, ""},
+               {101, 2, "calc(1*var(--row))"},
+               {250, 3, "calc(50*var(--row))"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Rows);
+    Records files;
+    for (int i = 0; i < c.Rows; ++i)
+      files.push_back(sample_board::MakeRecord(
+          {.Area = "A", .FileName = "F" + std::to_string(10000 + i) + ".ZIP"}));
+    // A second area, whose one row opens its own table.
+    files.push_back(sample_board::MakeRecord({.Area = "B", .FileName = "OTHER.ZIP"}));
+    const std::string page = WritePage(files, BoardConfig{}, {.Top = BoardTop()});
+    const std::string areaA = Between(page, "<section id=\"area-A\">", "</section>");
+    EXPECT_EQ(AllMatches(areaA, "(<tbody>)").size(), static_cast<std::size_t>(c.Blocks));
+    EXPECT_EQ(AllMatches(areaA, "(<tr id=)").size(), static_cast<std::size_t>(c.Rows));
+    // Every block but the last full, the blocks one after the other inside the one table.
+    EXPECT_EQ(AllMatches(areaA, "(</tbody>\n<tbody>)").size(),
+              static_cast<std::size_t>(c.Blocks - 1));
+    EXPECT_EQ(AllMatches(areaA, "(<table)").size(), 1u);
+    const std::string rule = "#area-A tbody:last-child{contain-intrinsic-size:auto ";
+    const std::size_t at = page.find(rule);
+    if (c.LastBlockRule.empty()) {
+      EXPECT_EQ(at, std::string::npos);
+    } else {
+      ASSERT_NE(at, std::string::npos);
+      EXPECT_EQ(page.substr(at + rule.size(), c.LastBlockRule.size()), c.LastBlockRule);
+    }
+    EXPECT_NE(page.find("#area-B tbody:last-child{contain-intrinsic-size:auto calc(1*var(--row))}"),
+              std::string::npos);
+    EXPECT_EQ(Between(page, "<section id=\"area-B\">", "</section>").find("</tbody>\n<tbody>"),
+              std::string::npos);
+  }
+  // Each 100th row of an area starts a new block; the count of an area starts again.
+  std::string out;
+  PageSection section;
+  const FileInfoRecord record = sample_board::MakeRecord({.Area = "A", .FileName = "X"});
+  for (int i = 0; i < 100; ++i) AppendSectionFor(out, section, record.Area, BoardConfig{}, false);
+  EXPECT_EQ(out.find("</tbody>\n<tbody>"), std::string::npos);
+  AppendSectionFor(out, section, record.Area, BoardConfig{}, false);
+  EXPECT_NE(out.find("</tbody>\n<tbody>"), std::string::npos);
 }
 
 TEST(PageWriterTest, PageWithoutEntriesOrHeading) {
@@ -256,7 +384,7 @@ TEST(PageWriterTest, OptionTextsAreUtf8OrCodePage437AndAreaNamesAreDecoded) {
   std::string page = WritePage(files, board, {.Top = top});
   EXPECT_NE(page.find("<title>Café &lt;BBS&gt;</title>"), std::string::npos);
   EXPECT_NE(page.find("<p class=\"phone\">Café «24h»</p>"), std::string::npos);
-  EXPECT_EQ(AllMatches(page, "<h2>([^<]*)</h2>"),
+  EXPECT_EQ(AllMatches(page, "<h2 id=\"h-area-[^\"]*\">([^<]*)</h2>"),
             (std::vector<std::string>{"┌─ Board ─┐", "Area D", "Area ü"}));
   EXPECT_EQ(AllMatches(page, "<section id=\"([^\"]*)\""),
             (std::vector<std::string>{"area-B", "area-D", "area-x81"}));
@@ -304,9 +432,9 @@ std::size_t CountOf(const std::string& text, char c) {
   return static_cast<std::size_t>(std::count(text.begin(), text.end(), c));
 }
 
-// Every & begins one of the references that the escaping writes.
+// Every & begins one of the references that the escaping writes, or the password mark's lock.
 bool ReferencesOnly(const std::string& text) {
-  static const std::regex stray("&(?!amp;|lt;|gt;|quot;|#39;)");
+  static const std::regex stray("&(?!amp;|lt;|gt;|quot;|#39;|#x1F512;)");
   return !std::regex_search(text, stray);
 }
 
@@ -334,6 +462,7 @@ TEST(PageWriterTest, AnyStoredBytesStayText) {
                                                      .Description2 = "x",
                                                      .UploadedBy = "x"});
     if (record.Description2.Size() == 0) plain.Description2.Length = 0;
+    plain.Size = record.Size;  // a size of 1,024 bytes or more has its exact bytes in a title
     std::string row;
     std::string plainRow;
     AppendAreaStart(row, record.Area, board, threeLines);
@@ -359,8 +488,14 @@ TEST(PageWriterTest, TotalSizeIsTheSumWrittenAsAWholeNumber) {
       {{0.4}, "1 file, 0 bytes"},
       {{-0.2}, "1 file, 0 bytes"},
       {{-3.5}, "1 file, -4 bytes"},
-      {{1099511627775.0, 1099511627775.0, 1099511627775.0}, "3 files, 3298534883325 bytes"},
-      {{1e30}, "1 file, 999999999999534741748122124288 bytes"},  // the Real6 nearest 10^30
+      {{1023.4}, "1 file, 1,023 bytes"},
+      {{1023.5}, "1 file, <span title=\"1,024 bytes\">1.0 KB</span>"},
+      {{1099511627775.0, 1099511627775.0, 1099511627775.0},
+       "3 files, <span title=\"3,298,534,883,325 bytes\">3.0 TB</span>"},
+      // the Real6 nearest 10^30, 2^40 times a whole number of TB
+      {{1e30},
+       "1 file, <span title=\"999,999,999,999,534,741,748,122,124,288 bytes\">"
+       "909,494,701,772,505,088 TB</span>"},
   };
   for (const Case& c : cases) {
     PageTally tally;
@@ -389,11 +524,9 @@ TEST(PageWriterTest, TidyFindsNothingToReport) {
   directory.Write("all.html", SmallBoardPage());
   directory.Write("empty.html",
                   WritePage(small.Files, small.Board, {.Bound = "99/01/01", .Top = {}}));
-  for (const char* name : {"all.html", "empty.html"}) {
-    ToolResult result = RunTool(directory, {tidy, "-q", "-e", directory.PathOf(name)});
-    EXPECT_EQ(result.ExitCode, 0) << name << ":\n" << result.Errors;
-    EXPECT_EQ(result.Errors, "") << name;
-  }
+  directory.Write("linked.html", WritePage(small.Files, small.Board, {.Top = LinkedTop()}));
+  for (const char* name : {"all.html", "empty.html", "linked.html"})
+    EXPECT_EQ(testing_support::TidyFindings(directory, name), "") << name;
 }
 
 TEST(PageWriterTest, ChromiumShowsTheTextAndRunsOnlyThePagesScript) {
@@ -404,15 +537,16 @@ TEST(PageWriterTest, ChromiumShowsTheTextAndRunsOnlyThePagesScript) {
   ASSERT_EQ(seen.ExitCode, 0) << seen.Errors;
   const std::string& text = seen.Text;
   for (const char* shown :
-       {"The Board & Co", "Call 555-0100", "6 files, 145060 bytes", "Files without an area",
-        "Utilities", "Games & Fun", "Area a", "README.1ST", "LISTER.ZIP", "ZORK.ZIP", "lower.zip",
+       {"The Board & Co", "Call 555-0100", "6 files, 142 KB", "Files without an area", "Utilities",
+        "Games & Fun", "Area a", "README.1ST", "LISTER.ZIP", "ZORK.ZIP", "lower.zip",
         "╔══ Best game ══╗", "Café edition", "<script>alert(1)</script>", "Tom & Jerry's \"best\"",
-        "-25536", "Test Caller", "(password protected)", "🔒"})
+        "-25,536", "Test Caller", "(password protected)", "🔒"})
     EXPECT_NE(text.find(shown), std::string::npos) << shown << " not in:\n" << text;
   for (const char* absent : {"HIDDEN.ZIP", "SECRET.ZIP", "Sysop only"})
     EXPECT_EQ(text.find(absent), std::string::npos) << absent;
-  // The page's own script and nothing else: no script element came out of a description.
-  EXPECT_EQ(seen.Scripts, "1 0");
+  // The page's own scripts (the head's and the filter's) and nothing else: no script element came
+  // out of a description.
+  EXPECT_EQ(seen.Scripts, "2 0");
   // Four index links, four sections, every link resolving to a section.
   EXPECT_EQ(seen.Links, "4 4 ");
   // The filter box: a file's name, an area's name, then nothing typed.

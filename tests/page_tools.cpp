@@ -23,6 +23,10 @@ constexpr const char* Probe = R"(<script>
     pre.textContent = String(text);
     document.body.appendChild(pre);
   }
+  // The count at the start of a text, read past its thousands separators.
+  function number(text) {
+    return parseInt(text.replace(/,/g, ""), 10);
+  }
   function shownRows() {
     var names = [];
     document.querySelectorAll("main tbody tr").forEach(function (row) {
@@ -30,15 +34,15 @@ constexpr const char* Probe = R"(<script>
     });
     return names.join(",");
   }
-  // A section is laid out only when it comes near the window; the probe reads what a reader who
-  // scrolls through the whole page sees, so every section is laid out first.
-  document.querySelectorAll("main section").forEach(function (section) {
-    section.style.contentVisibility = "visible";
+  // A block of rows is laid out only when it comes near the window; the probe reads what a reader
+  // who scrolls through the whole page sees, so every block is laid out first.
+  document.querySelectorAll("main tbody").forEach(function (block) {
+    block.style.contentVisibility = "visible";
   });
   var text = document.body.innerText;
   var scripts = document.querySelectorAll("script").length - 1;
   var unresolved = [];
-  var links = document.querySelectorAll("nav a");
+  var links = document.querySelectorAll("nav.areas a");
   links.forEach(function (link) {
     var target = document.getElementById(link.hash.slice(1));
     if (!target || target.tagName !== "SECTION") unresolved.push(link.hash);
@@ -60,11 +64,11 @@ constexpr const char* Probe = R"(<script>
   links.forEach(function (link) {
     var target = document.getElementById(link.hash.slice(1));
     var shown = target ? target.querySelectorAll("tbody tr").length : -1;
-    var count = parseInt(link.parentNode.querySelector(".count").textContent, 10);
+    var count = number(link.parentNode.querySelector(".count").textContent);
     if (count !== shown) wrong.push(link.textContent + " " + count + "/" + shown);
   });
   var totals = document.querySelector(".totals");
-  var total = totals ? parseInt(totals.textContent, 10) : -1;
+  var total = totals ? number(totals.textContent) : -1;
   if (isNaN(total)) total = 0;  // "No files."
   if (total !== rows.length) wrong.push("total " + total + "/" + rows.length);
   var box = document.getElementById("filter");
@@ -157,6 +161,24 @@ ToolResult RunTool(const BoardDirectory& directory, const std::vector<std::strin
 }
 
 std::string TidyPath() { return FindProgram("tidy"); }
+
+std::string TidyFindings(const BoardDirectory& directory, const std::string& name) {
+  const ToolResult result = RunTool(directory, {TidyPath(), "-q", "-e", directory.PathOf(name)});
+  std::string findings;
+  std::size_t start = 0;
+  while (start < result.Errors.size()) {
+    std::size_t end = result.Errors.find('\n', start);
+    if (end == std::string::npos) end = result.Errors.size();
+    const std::string line = result.Errors.substr(start, end - start);
+    if (line.find("proprietary attribute \"aria-current\"") == std::string::npos)
+      findings += line + "\n";
+    start = end + 1;
+  }
+  // 1: warnings only, which are all in the findings; 2: errors.
+  if (result.ExitCode != 0 && !(result.ExitCode == 1 && findings.empty() && !result.Errors.empty()))
+    findings += "tidy exited with " + std::to_string(result.ExitCode) + "\n";
+  return findings;
+}
 
 std::string ChromiumPath() {
   std::string chromium = FindProgram("chromium");

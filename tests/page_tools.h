@@ -28,6 +28,11 @@ ToolResult RunTool(const BoardDirectory& directory, const std::vector<std::strin
 
 // tidy's path, or "" (a test then skips, naming the Debian package).
 std::string TidyPath();
+// What tidy reports on the file of that name in the directory (-q -e): its warnings and errors,
+// one a line, and "tidy exited with N" when it failed for any other reason; "" for a clean page.
+// tidy 5.6 does not know the ARIA 1.1 attribute aria-current and calls it proprietary: that one
+// warning is left out.
+std::string TidyFindings(const BoardDirectory& directory, const std::string& name);
 // Chromium's path, or "".
 std::string ChromiumPath();
 // The skip message of a test that needs Chromium where it is not installed; scripts/test

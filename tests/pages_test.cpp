@@ -134,7 +134,7 @@ TEST(PagesTest, ChromiumShowsEachPageWithTheAreasAndFilesOfItsList) {
     EXPECT_EQ(seen.Counts, "ok");
     const std::string areaCount = std::to_string(list.Areas.size());
     EXPECT_EQ(seen.Links, areaCount + " " + areaCount + " ");  // every link finds its section
-    EXPECT_EQ(seen.Scripts, "1 0");  // the page's own script, none made from a description
+    EXPECT_EQ(seen.Scripts, "2 0");  // the page's own two scripts, none made from a description
     for (const std::string& shown : list.Areas) EXPECT_NE(seen.Text.find(shown), std::string::npos);
     for (const std::string& shown : list.Files) EXPECT_NE(seen.Text.find(shown), std::string::npos);
     std::set<std::string> others = boardFiles;
@@ -181,12 +181,8 @@ TEST(PagesTest, TidyFindsNothingToReportOnAnyPage) {
   BoardDirectory board;
   WritePagesBoard(board);
   ASSERT_EQ(RunBinary(board, PageParameters).ExitCode, 0);
-  for (const char* page : PageNames) {
-    testing_support::ToolResult result =
-        testing_support::RunTool(board, {tidy, "-q", "-e", board.PathOf("www/") + page});
-    EXPECT_EQ(result.ExitCode, 0) << page << ":\n" << result.Errors;
-    EXPECT_EQ(result.Errors, "") << page;
-  }
+  for (const char* page : PageNames)
+    EXPECT_EQ(testing_support::TidyFindings(board, std::string("www/") + page), "") << page;
 }
 
 std::vector<std::string> PagesIn(const std::string& directory) {

@@ -3,22 +3,25 @@
 // the end. Every stored text is decoded from code page 437 and escaped.
 #include "pages/page_text.h"
 
-#include <charconv>
-#include <cmath>
-
 #include "board/real6.h"
+#include "pages/figures.h"
 #include "text/cp437.h"
 
 namespace roster {
 namespace {
 
-// Light and dark by the reader's setting, one column of cards on a narrow screen, black on white
-// and without the filter box on paper. An area's section is laid out only when it comes near the
-// window (content-visibility), which makes a page of 32,767 files load in about 4 s instead of 10
-// in Chromium; on paper every section is laid out.
+// Light and dark by the reader's setting; every text at least 4.5:1 against its background in
+// both. On a screen each area is one table whose rows are fixed-width grid rows in blocks of
+// BlockRows rows; a block is laid out only when it comes near the window (content-visibility),
+// and until then takes the room of its rows (--row each; the head gives a short last block its
+// own), so a page of 32,412 files is laid out in a fraction of the time its rows would take as
+// one table, while the headings and tables stay in the page for a screen reader. One column of
+// cards on a narrow screen. On paper: real table rows, the table's head on every page, every block
+// laid out, black on white, no filter. The filter's room is kept (.js, set by the head's script)
+// before the filter comes, so nothing moves when it does, and without scripts nothing is empty.
 constexpr std::string_view StyleSheet =
-    R"css(:root{color-scheme:light dark;--bg:#fff;--fg:#1a1a1a;--muted:#595959;--rule:#d0d0d0;--band:#f0f0f0;--link:#0645ad}
-@media (prefers-color-scheme:dark){:root{--bg:#141414;--fg:#e8e8e8;--muted:#a6a6a6;--rule:#3d3d3d;--band:#222;--link:#8ab4f8}}
+    R"css(:root{color-scheme:light dark;--bg:#fff;--fg:#1a1a1a;--muted:#595959;--rule:#c4c4c4;--band:#f0f0f0;--link:#0645ad;--row:2.9rem}
+@media (prefers-color-scheme:dark){:root{--bg:#141414;--fg:#e8e8e8;--muted:#a6a6a6;--rule:#474747;--band:#242424;--link:#8ab4f8}}
 body{margin:0 auto;max-width:80rem;padding:1rem;background:var(--bg);color:var(--fg);font:1rem/1.45 system-ui,sans-serif}
 h1{font-size:1.6rem;margin:0 0 .3rem}
 h2{font-size:1.25rem;margin:1.5rem 0 .4rem}
@@ -26,24 +29,34 @@ header p{margin:.2rem 0}
 a{color:var(--link)}
 .count,.run{color:var(--muted)}
 .count{white-space:nowrap}
-nav ul{margin:.2rem 0;padding-left:1.2rem;columns:20rem}
+.pages ul{list-style:none;margin:0 0 .6rem;padding:0;display:flex;flex-wrap:wrap;gap:.2rem 1.2rem}
+.pages [aria-current]{font-weight:bold}
+.areas ul{margin:.2rem 0;padding-left:1.2rem;columns:20rem}
+.find{display:none}
+.js .find{display:block;height:5.7rem;margin:.8rem 0 0}
+.find label{display:block;height:1.5rem}
+#filter{box-sizing:border-box;height:2.3rem;font:inherit;padding:.3rem .5rem;width:100%;max-width:24rem;color:var(--fg);background:var(--bg);border:1px solid var(--muted);border-radius:.2rem}
+#filter-status{height:1.5rem;margin:.3rem 0 0;color:var(--fg)}
 table{border-collapse:collapse;width:100%}
-th,td{padding:.3rem .5rem;border-bottom:1px solid var(--rule);text-align:left;vertical-align:top}
-th{background:var(--band);white-space:nowrap}
-td{white-space:pre-wrap;overflow-wrap:anywhere}
-td:nth-child(-n+5){white-space:pre}
-.num{text-align:right;font-variant-numeric:tabular-nums}
-.desc{font-family:ui-monospace,"DejaVu Sans Mono",Consolas,monospace;font-size:.95em}
+th,td{padding:.3rem .5rem;border-bottom:1px solid var(--rule);text-align:left;vertical-align:top;white-space:pre-wrap;overflow-wrap:anywhere}
+thead th{background:var(--band);white-space:nowrap}
+tbody th{font-weight:normal}
+tr>:nth-child(3),tr>:nth-child(4){text-align:right;font-variant-numeric:tabular-nums}
+td:nth-child(6){font-family:ui-monospace,"DejaVu Sans Mono",Consolas,monospace;font-size:.95em}
 .vh{position:absolute;width:1px;height:1px;overflow:hidden;clip:rect(0 0 0 0);white-space:nowrap}
 [hidden]{display:none!important}
-section{content-visibility:auto;contain-intrinsic-size:auto 40rem}
-#filter{font:inherit;margin:.8rem 0 0;padding:.3rem .5rem;width:100%;max-width:24rem}
-@media (max-width:50rem){
+@media screen{
+table,thead,tbody{display:block}
+tr{display:grid;grid-template-columns:11rem 7rem 6rem 5rem 7rem minmax(0,1fr)}
+.by tr{grid-template-columns:11rem 7rem 6rem 5rem 7rem minmax(0,1fr) 10rem}
+}
+@media screen and (max-width:50rem){
+:root{--row:7.5rem}
 thead{position:absolute;width:1px;height:1px;overflow:hidden;clip:rect(0 0 0 0)}
-table,tbody,tr,td{display:block}
+tr,td,th{display:block}
 tr{border-bottom:1px solid var(--rule);padding:.4rem 0}
-td{border:0;padding:.1rem 0}
-td:first-child{font-weight:bold}
+td,th{border:0;padding:.1rem 0}
+tbody th{font-weight:bold}
 td:nth-child(n+2):nth-child(-n+5){display:inline-block;margin-right:1rem}
 td:nth-child(2)::before{content:"Uploaded "}
 td:nth-child(3)::before{content:"Size "}
@@ -56,60 +69,154 @@ td::before{color:var(--muted);font-weight:normal}
 :root{--bg:#fff;--fg:#000;--muted:#333;--rule:#999;--band:#eee;--link:#000}
 body{max-width:none;padding:0;font-size:10pt}
 a{text-decoration:none}
-#filter{display:none}
+.js .find,.pages{display:none}
 thead{display:table-header-group}
 tr{break-inside:avoid}
 h2{break-after:avoid}
-section{content-visibility:visible}
 }
 )css";
 
-// Adds a search box above the index once the page has rows; each keystroke hides the rows that do
-// not hold the typed text (an area whose name holds it keeps all its rows) and the sections left
-// without a row. The page needs none of it.
+// The rows of a block: few enough that the blocks near the window, which a browser lays out, are
+// quick to lay out again when a filter shows their rows; enough that there are not too many
+// blocks. 100 measured best of 50, 100 and 200 on a page of 32,412 rows.
+constexpr std::int32_t BlockRows = 100;
+
+// Sets the class that keeps the filter's room, before the body is laid out.
+constexpr std::string_view HeadScript =
+    "<script>document.documentElement.className=\"js\"</script>\n";
+
+// Puts a search landmark with a labelled box and a live status into the room kept for it once the
+// page has rows; each keystroke shows only the rows that hold the typed text (an area whose name
+// holds it keeps all its rows), the areas and index entries left with a row, the index's counts of
+// rows shown and the status's; Escape clears it. The rows' texts are read once, block by block
+// while the page is idle (what is left at once on a keystroke that comes first); a keystroke
+// touches only the rows, blocks and areas whose state changes, and reads no layout. The page needs
+// none of it.
 constexpr std::string_view FilterScript = R"js((function () {
+  var room = document.getElementById("find");
   var main = document.querySelector("main");
-  if (!main || !main.querySelector("tbody tr")) return;
-  var box = document.createElement("input");
-  box.type = "search";
-  box.id = "filter";
-  box.placeholder = "Filter files";
-  box.setAttribute("aria-label", "Show only the files that hold this text");
-  var sections = [];
-  main.querySelectorAll("section").forEach(function (section) {
-    var rows = [];
-    section.querySelectorAll("tbody tr").forEach(function (row) {
-      rows.push({ row: row, text: row.textContent.toLowerCase() });
-    });
-    sections.push({ section: section, name: section.querySelector("h2").textContent.toLowerCase(), rows: rows });
-  });
-  box.addEventListener("input", function () {
-    var wanted = box.value.trim().toLowerCase();
-    sections.forEach(function (area) {
-      var whole = area.name.indexOf(wanted) >= 0;
-      var shown = 0;
-      area.rows.forEach(function (entry) {
-        var show = whole || entry.text.indexOf(wanted) >= 0;
-        entry.row.hidden = !show;
-        if (show) shown++;
+  if (!room || !main) return;
+  function make(tag, attributes, text) {
+    var element = document.createElement(tag);
+    for (var name in attributes) element.setAttribute(name, attributes[name]);
+    if (text) element.textContent = text;
+    return element;
+  }
+  function grouped(n) { return n.toLocaleString("en-US"); }
+  function files(n) { return n === 1 ? " file" : " files"; }
+  var search = make("search", {"aria-label": "Filter"});
+  var box = make("input", {type: "search", id: "filter", autocomplete: "off", spellcheck: "false",
+                           "aria-describedby": "filter-status"});
+  var status = make("p", {id: "filter-status", role: "status", "aria-live": "polite"});
+  search.appendChild(make("label", {"for": "filter"}, "Show only files holding"));
+  search.appendChild(box);
+  search.appendChild(status);
+  var total = Number(room.getAttribute("data-files"));
+  var everything = "All " + grouped(total) + files(total);
+  status.textContent = everything;
+  room.appendChild(search);
+  // Each area's blocks and rows with their lower-case texts, read block by block while the page
+  // is idle (or at once on the first keystroke before that).
+  var areas = null;
+  var waiting = [];
+  function findAreas() {
+    areas = [];
+    main.querySelectorAll("section").forEach(function (section) {
+      var link = document.querySelector(".areas a[href=\"#" + section.id + "\"]");
+      var item = link ? link.parentNode : null;
+      var count = item ? item.querySelector(".count") : null;
+      var area = {section: section, name: section.querySelector("h2").textContent.toLowerCase(),
+                  item: item, count: count, countHtml: count ? count.innerHTML : "", blocks: [],
+                  rows: 0, shown: 0, filtered: false};
+      section.querySelectorAll("tbody").forEach(function (block) {
+        var b = {block: block, rows: null, texts: null, shown: null};
+        area.blocks.push(b);
+        waiting.push({area: area, block: b});
       });
-      area.section.hidden = shown === 0;
+      areas.push(area);
     });
+  }
+  function read(entry) {
+    var b = entry.block;
+    b.rows = Array.prototype.slice.call(b.block.rows);
+    // The block's text at once: each row's text follows a line break of the markup.
+    var texts = b.block.textContent.toLowerCase().split("\n");
+    b.texts = texts.length === b.rows.length + 2 ? texts.slice(1, -1)
+        : b.rows.map(function (row) { return row.textContent.toLowerCase(); });
+    b.shown = b.rows.map(function () { return true; });
+    entry.area.rows += b.rows.length;
+    entry.area.shown += b.rows.length;
+  }
+  var idle = window.requestIdleCallback || function (run) {
+    return setTimeout(function () { run({timeRemaining: function () { return 8; }}); }, 1);
+  };
+  var next = 0;
+  function readWhileIdle(deadline) {
+    if (!areas) findAreas();
+    while (next < waiting.length && deadline.timeRemaining() > 2) read(waiting[next++]);
+    if (next < waiting.length) idle(readWhileIdle);
+  }
+  idle(readWhileIdle);
+  function apply() {
+    if (!areas) findAreas();
+    while (next < waiting.length) read(waiting[next++]);
+    var typed = box.value.trim();
+    var wanted = typed.toLowerCase();
+    var filtered = wanted !== "";
+    var shownAll = 0;
+    areas.forEach(function (area) {
+      var whole = !filtered || area.name.indexOf(wanted) >= 0;
+      var shownArea = 0;
+      area.blocks.forEach(function (b) {
+        var shownBlock = 0;
+        for (var i = 0; i < b.rows.length; i++) {
+          var show = whole || b.texts[i].indexOf(wanted) >= 0;
+          if (show !== b.shown[i]) {
+            b.rows[i].hidden = !show;
+            b.shown[i] = show;
+          }
+          if (show) shownBlock++;
+        }
+        if (b.block.hidden !== (shownBlock === 0)) b.block.hidden = shownBlock === 0;
+        shownArea += shownBlock;
+      });
+      if (area.section.hidden !== (shownArea === 0)) {
+        area.section.hidden = shownArea === 0;
+        if (area.item) area.item.hidden = shownArea === 0;
+      }
+      if (area.count && (filtered !== area.filtered || shownArea !== area.shown)) {
+        if (filtered) area.count.textContent = grouped(shownArea) + " of " + grouped(area.rows) + files(area.rows);
+        else area.count.innerHTML = area.countHtml;
+      }
+      area.filtered = filtered;
+      area.shown = shownArea;
+      shownAll += shownArea;
+    });
+    status.textContent = !filtered ? everything
+        : shownAll === 0 ? "No file holds \u201C" + typed + "\u201D: 0 of " + grouped(total) + files(total)
+        : grouped(shownAll) + " of " + grouped(total) + files(total);
+  }
+  box.addEventListener("input", apply);
+  box.addEventListener("keydown", function (event) {
+    if (event.key === "Escape" && box.value !== "") {
+      event.preventDefault();
+      box.value = "";
+      apply();
+    }
   });
-  var header = document.querySelector("header");
-  header.parentNode.insertBefore(box, header.nextSibling);
 })();
 )js";
 
 // A lock sign (U+1F512) for the eye, the words for a screen reader, a text-only browser or a
-// search.
+// search. The sign is written as a character reference: a page whose bytes are all ASCII (as a
+// board's usually are but for this sign) is decoded several times faster by a browser.
 constexpr std::string_view PasswordMark =
     " <span class=\"lock\" title=\"Password protected\"><span aria-hidden=\"true\">"
-    "\xF0\x9F\x94\x92</span><span class=\"vh\">(password protected)</span></span>";
+    "&#x1F512;</span><span class=\"vh\">(password protected)</span></span>";
 
 constexpr std::string_view PasswordNote =
     "<p class=\"note\">Files marked <span role=\"img\" aria-label=\"with a lock\">"
-    "\xF0\x9F\x94\x92</span> are password protected.</p>\n";
+    "&#x1F512;</span> are password protected.</p>\n";
 
 bool IsBlank(std::string_view text) {
   return text.find_first_not_of(' ') == std::string_view::npos;
@@ -135,20 +242,39 @@ ShortString<1> AreaOfKey(int key) {
   return area;
 }
 
-// A sum of sizes as a whole number, rounded half away from zero, every digit written.
-void AppendWholeNumber(std::string& out, double value) {
-  char text[400];                                // room for the digits of the largest double
-  const double whole = std::round(value) + 0.0;  // + 0.0 turns a negative zero into 0
-  const auto result = std::to_chars(text, text + sizeof text, whole, std::chars_format::fixed, 0);
-  out.append(text, result.ptr);
+// A size with its unit, in an element of the tag with the exact bytes in a title when the unit
+// leaves some out; for no tag, the size alone when it is exact.
+void AppendSizeHtml(std::string& out, std::string_view tag, std::string_view attributes,
+                    double bytes) {
+  std::string shown;
+  AppendSizeWithUnit(shown, bytes);
+  std::string exact;
+  AppendExactBytes(exact, bytes);
+  const bool titled = shown != exact;
+  if (tag.empty() && !titled) {
+    out.append(shown);
+    return;
+  }
+  const std::string_view element = tag.empty() ? std::string_view("span") : tag;
+  out.push_back('<');
+  out.append(element);
+  out.append(attributes);
+  if (titled) {
+    out.append(" title=\"");
+    out.append(exact);
+    out.push_back('"');
+  }
+  out.push_back('>');
+  out.append(shown);
+  out.append("</");
+  out.append(element);
+  out.push_back('>');
 }
 
 void AppendCountAndSize(std::string& out, const AreaTally& tally) {
-  out.append(std::to_string(tally.Entries));
+  AppendGroupedCount(out, tally.Entries);
   out.append(tally.Entries == 1 ? " file, " : " files, ");
-  const std::size_t sizeStart = out.size();
-  AppendWholeNumber(out, tally.TotalSize);
-  out.append(std::string_view(out).substr(sizeStart) == "1" ? " byte" : " bytes");
+  AppendSizeHtml(out, "", "", tally.TotalSize);
 }
 
 // The heading, or "File list" for a page without one.
@@ -161,22 +287,72 @@ void AppendHeadingHtml(std::string& out, std::string_view heading, std::size_t c
 }
 
 void AppendRunMoment(std::string& out, const RunMoment& run) {
-  std::string date;
-  date.append(text::ZeroPadded(run.Year, 4));
-  date.push_back('-');
-  date.append(text::ZeroPadded(run.Month, 2));
-  date.push_back('-');
-  date.append(text::ZeroPadded(run.Day, 2));
-  std::string time;
-  time.append(text::ZeroPadded(run.Hours, 2));
-  time.push_back(':');
-  time.append(text::ZeroPadded(run.Minutes, 2));
-  out.append("<p class=\"run\">Made on <time datetime=\"" + date + "T" + time + "\">" + date + " " +
-             time + "</time></p>\n");
+  out.append("<p class=\"run\">Made on <time datetime=\"");
+  AppendIsoMoment(out, run.Year, run.Month, run.Day, run.Hours, run.Minutes, run.UtcOffsetMinutes);
+  out.append("\">");
+  AppendReadableMoment(out, run.Year, run.Month, run.Day, run.Hours, run.Minutes,
+                       run.UtcOffsetMinutes);
+  out.append("</time></p>\n");
+}
+
+// The links to the run's other documents, or nothing when the page has none.
+void AppendPageLinks(std::string& out, const PageTop& top) {
+  if (top.EntryHref.empty() && top.Pages.empty() && top.ListHref.empty() && top.FeedHref.empty())
+    return;
+  out.append("<nav class=\"pages\" aria-label=\"Pages\">\n<ul>\n");
+  if (!top.EntryHref.empty()) {
+    out.append("<li><a href=\"");
+    text::AppendOptionTextHtml(out, top.EntryHref);
+    out.append("\">Overview</a></li>\n");
+  }
+  for (const PageLink& link : top.Pages) {
+    if (link.Current) {
+      out.append("<li><span aria-current=\"page\">");
+      text::AppendOptionTextHtml(out, link.Label);
+      out.append("</span></li>\n");
+      continue;
+    }
+    out.append("<li><a href=\"");
+    text::AppendOptionTextHtml(out, link.Href);
+    out.append("\">");
+    text::AppendOptionTextHtml(out, link.Label);
+    out.append("</a></li>\n");
+  }
+  if (!top.ListHref.empty()) {
+    out.append("<li><a href=\"");
+    text::AppendOptionTextHtml(out, top.ListHref);
+    out.append("\" download type=\"text/plain\">This list as plain text</a></li>\n");
+  }
+  if (!top.FeedHref.empty()) {
+    out.append("<li><a href=\"");
+    text::AppendOptionTextHtml(out, top.FeedHref);
+    out.append("\" type=\"application/atom+xml\">New files (Atom feed)</a></li>\n");
+  }
+  out.append("</ul>\n</nav>\n");
+}
+
+// The blocks' rules (on a screen, each block is laid out only near the window, and keeps the room
+// of its rows until then), and the room of an area's last block when it holds fewer rows than a
+// full one: one rule per such area.
+void AppendBlockRules(std::string& out, const PageTally& tally) {
+  out.append("@media screen{\ntbody{content-visibility:auto;contain-intrinsic-size:auto calc(");
+  out.append(std::to_string(BlockRows));
+  out.append("*var(--row))}\n");
+  for (int key = 0; key < AreaKeyCount; ++key) {
+    const std::int32_t rows = tally.Areas[key].Entries % BlockRows;
+    if (rows == 0) continue;
+    out.push_back('#');
+    out.append(AreaAnchor(AreaOfKey(key)));
+    out.append(" tbody:last-child{contain-intrinsic-size:auto calc(");
+    out.append(std::to_string(rows));
+    out.append("*var(--row))}\n");
+  }
+  out.append("}\n");
 }
 
 void AppendIndex(std::string& out, const PageTally& tally, const BoardConfig& board) {
-  out.append("<nav aria-labelledby=\"areas\">\n<h2 id=\"areas\">Areas</h2>\n<ul>\n");
+  out.append(
+      "<nav class=\"areas\" aria-labelledby=\"areas\">\n<h2 id=\"areas\">Areas</h2>\n<ul>\n");
   for (int key = 0; key < AreaKeyCount; ++key) {
     const AreaTally& area = tally.Areas[key];
     if (area.Entries == 0) continue;
@@ -197,6 +373,20 @@ void AppendCell(std::string& out, std::string_view attributes, std::string_view 
   out.push_back('>');
   text::AppendCp437Html(out, cp437Text);
   out.append("</td>");
+}
+
+// A stored date as an ISO date in a <time>, or as it is stored when it is not a date.
+void AppendDateCell(std::string& out, std::string_view storedDate) {
+  std::string iso;
+  if (!AppendIsoDate(iso, storedDate)) {
+    AppendCell(out, "", storedDate);
+    return;
+  }
+  out.append("<td><time datetime=\"");
+  out.append(iso);
+  out.append("\">");
+  out.append(iso);
+  out.append("</time></td>");
 }
 
 }  // namespace
@@ -260,9 +450,25 @@ void AppendPageStart(std::string& out, const PageTop& top, const PageTally& tall
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>");
   AppendHeadingHtml(out, top.Heading, top.TextCapacity);
-  out.append("</title>\n<style>\n");
+  if (!top.Title.empty()) {
+    out.append(": ");
+    text::AppendOptionTextHtml(out, top.Title);
+  }
+  out.append("</title>\n");
+  if (!top.FeedHref.empty()) {
+    out.append("<link rel=\"alternate\" type=\"application/atom+xml\" href=\"");
+    text::AppendOptionTextHtml(out, top.FeedHref);
+    out.append("\" title=\"");
+    AppendHeadingHtml(out, top.Heading, top.TextCapacity);
+    out.append(": new files\">\n");
+  }
+  out.append(HeadScript);
+  out.append("<style>\n");
   out.append(StyleSheet);
-  out.append("</style>\n</head>\n<body>\n<header>\n<h1>");
+  AppendBlockRules(out, tally);
+  out.append("</style>\n</head>\n<body>\n<header>\n");
+  AppendPageLinks(out, top);
+  out.append("<h1>");
   AppendHeadingHtml(out, top.Heading, top.TextCapacity);
   out.append("</h1>\n");
   if (!IsBlank(top.PhoneMessage)) {
@@ -284,20 +490,28 @@ void AppendPageStart(std::string& out, const PageTop& top, const PageTally& tall
   AppendCountAndSize(out, tally.All);
   out.append("</p>\n");
   out.append(PasswordNote);
-  out.append("</header>\n");
+  out.append("</header>\n<div class=\"find\" id=\"find\" data-files=\"");
+  out.append(std::to_string(tally.All.Entries));
+  out.append("\"></div>\n");
   AppendIndex(out, tally, board);
   out.append("<main>\n");
 }
 
 void AppendAreaStart(std::string& out, const ShortString<1>& area, const BoardConfig& board,
                      bool threeLines) {
+  const std::string anchor = AreaAnchor(area);
   out.append("<section id=\"");
-  out.append(AreaAnchor(area));
-  out.append("\">\n<h2>");
+  out.append(anchor);
+  out.append("\">\n<h2 id=\"h-");
+  out.append(anchor);
+  out.append("\">");
   AppendAreaNameHtml(out, area, board);
+  out.append("</h2>\n<table aria-labelledby=\"h-");
+  out.append(anchor);
+  out.append(threeLines ? "\" class=\"by\">\n" : "\">\n");
   out.append(
-      "</h2>\n<table>\n<thead><tr><th scope=\"col\">File</th><th scope=\"col\">Uploaded</th>"
-      "<th scope=\"col\" class=\"num\">Size</th><th scope=\"col\" class=\"num\">DLs</th>"
+      "<thead><tr><th scope=\"col\">File</th><th scope=\"col\">Uploaded</th>"
+      "<th scope=\"col\">Size</th><th scope=\"col\">DLs</th>"
       "<th scope=\"col\">Last DL</th><th scope=\"col\">Description</th>");
   if (threeLines) out.append("<th scope=\"col\">Uploaded by</th>");
   out.append("</tr></thead>\n<tbody>\n");
@@ -307,18 +521,17 @@ void AppendPageRow(std::string& out, const FileInfoRecord& record, bool threeLin
                    std::string_view rowId) {
   out.append("<tr id=\"");
   out.append(rowId);
-  out.append("\"><td>");
+  out.append("\"><th scope=\"row\">");
   text::AppendCp437Html(out, record.FileName.View());
   if (record.PasswordFlag == 1) out.append(PasswordMark);
+  out.append("</th>");
+  AppendDateCell(out, record.UploadDate.View());
+  AppendSizeHtml(out, "td", "", Real6ToDouble(record.Size));
+  out.append("<td>");
+  AppendGroupedCount(out, record.Downloads.Signed());
   out.append("</td>");
-  AppendCell(out, "", record.UploadDate.View());
-  char size[Real6TextCapacity];
-  AppendCell(out, " class=\"num\"", std::string_view(size, Real6ToTextInPlace(record.Size, size)));
-  out.append("<td class=\"num\">");
-  out.append(std::to_string(record.Downloads.Signed()));
-  out.append("</td>");
-  AppendCell(out, "", record.LastDownload.View());
-  out.append("<td class=\"desc\">");
+  AppendDateCell(out, record.LastDownload.View());
+  out.append("<td>");
   text::AppendCp437Html(out, record.Description1.View());
   if (record.Description2.Size() > 0) {
     out.append("<br>");
@@ -339,11 +552,19 @@ void AppendPageEnd(std::string& out) {
 
 void AppendSectionFor(std::string& out, PageSection& section, const ShortString<1>& area,
                       const BoardConfig& board, bool threeLines) {
-  if (section.Open && section.Area.View() == area.View()) return;
-  if (section.Open) AppendAreaEnd(out);
-  AppendAreaStart(out, area, board, threeLines);
-  section.Open = true;
-  section.Area = area;
+  if (section.Open && section.Area.View() == area.View()) {
+    if (section.BlockRows == BlockRows) {
+      out.append("</tbody>\n<tbody>\n");
+      section.BlockRows = 0;
+    }
+  } else {
+    if (section.Open) AppendAreaEnd(out);
+    AppendAreaStart(out, area, board, threeLines);
+    section.Open = true;
+    section.Area = area;
+    section.BlockRows = 0;
+  }
+  ++section.BlockRows;
 }
 
 void AppendPageEntry(std::string& out, PageSection& section, const FileInfoRecord& record,

@@ -97,35 +97,46 @@ std::string RowAnchor(const ShortString<1>& area, const ShortString<12>& name, i
 // or the empty area.
 void AppendAreaNameHtml(std::string& out, const ShortString<1>& area, const BoardConfig& board);
 
-// The document's head with its style sheet, the heading, the phone message, the selection, the
-// time of the run, the number of files and their total size, the note on the password mark, and
-// the index: each area with an entry, in tally order, linked to its section with its count and
-// size. Ends with the opening of the areas' part.
+// The document's head (the title "heading: title", the feed's link, the style sheet, a one-line
+// script that marks the page as scripted so the filter's room is kept), the links to the run's
+// other documents (the entry page, every page with this one marked current, the page's plain-text
+// list, the feed; none for empty fields), the heading, the phone message, the selection, the time
+// of the run with its offset from UTC, the number of files and their total size with a unit (the
+// exact bytes in a title), the note on the password mark, the room of the filter, and the index:
+// each area with an entry, in tally order, linked to its section with its count and size. Ends
+// with the opening of the areas' part.
 void AppendPageStart(std::string& out, const PageTop& top, const PageTally& tally,
                      const BoardConfig& board);
 
-// An area's section: its name as a heading, its table's head (the uploader's column only with
-// three lines per entry).
+// An area's section: its name as a heading (id "h-" and the area's anchor), its table named by
+// the heading, the table's head (the uploader's column only with three lines per entry) and its
+// first block of rows.
 void AppendAreaStart(std::string& out, const ShortString<1>& area, const BoardConfig& board,
                      bool threeLines);
 
-// One entry's row, with the id given (RowAnchor's): name (with the password mark when PasswordFlag
-// is 1), upload date, size (as Real6ToText writes it, without padding), downloads, last download,
-// both descriptions, and the uploader with three lines per entry.
+// One entry's row, with the id given (RowAnchor's): the name as the row's header cell (with the
+// password mark when PasswordFlag is 1), the upload date, the size with a unit (the exact bytes in
+// a title), the downloads with thousands separators, the last download, both descriptions, and the
+// uploader with three lines per entry. A date is an ISO date in a <time>, or the stored text when
+// it is not a date.
 void AppendPageRow(std::string& out, const FileInfoRecord& record, bool threeLines,
                    std::string_view rowId);
 
 // The end of an area's table and section.
 void AppendAreaEnd(std::string& out);
 
-// The end of the areas' part, the filter script (it adds a box that hides the rows not holding
-// what is typed; without scripts the page is complete as it is), the end of the document.
+// The end of the areas' part, the filter script (it puts a search landmark into the room kept for
+// it: a labelled box that hides the rows not holding what is typed, with a live status and the
+// index's counts following it; without scripts the page is complete as it is), the end of the
+// document.
 void AppendPageEnd(std::string& out);
 
-// The area whose section stands open on a page while its rows stream in.
+// The area whose section stands open on a page while its rows stream in, and how many rows the
+// open block of its table holds (a table's rows come in blocks of 100, each a <tbody>).
 struct PageSection {
   bool Open = false;
   ShortString<1> Area;
+  std::int32_t BlockRows = 0;
 };
 
 // One entry that the page's list takes: the open section is closed and the entry's area's opened
@@ -133,8 +144,9 @@ struct PageSection {
 void AppendPageEntry(std::string& out, PageSection& section, const FileInfoRecord& record,
                      const BoardConfig& board, bool threeLines, std::string_view rowId);
 
-// The first half of AppendPageEntry, for a row formed once for several pages: closes the open
-// section and opens the area's, when the area is not the open section's.
+// The first half of AppendPageEntry, for a row formed once for several pages (one call before each
+// row): closes the open section and opens the area's, when the area is not the open section's,
+// and starts a new block of the table when the open one is full.
 void AppendSectionFor(std::string& out, PageSection& section, const ShortString<1>& area,
                       const BoardConfig& board, bool threeLines);
 

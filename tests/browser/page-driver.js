@@ -1,0 +1,195 @@
+// Drives a headless Chromium (puppeteer-core) over one of roster's HTML pages for the browser
+// tests (tests/browser_test.cpp), and prints what it finds as JSON on standard output; the tests
+// hold the expectations. Run as: node page-driver.js MODE PAGE [ARGUMENT...]
+//   tree PAGE            the headings and tables of the accessibility tree, unscrolled
+//   filter PAGE STEP...  types each STEP into the filter box ("{Escape}" presses Escape) and gives,
+//                        after each, the rows shown, the status and the index entries shown
+//   print PAGE           the page's boxes on paper (print media, A4's 794 px)
+//   axe PAGE SCHEME      axe-core's violations in the colour scheme (light or dark)
+//   shift PAGE           the layout shift of the load, the filter's arrival included
+//   noscript PAGE        the page with scripts off: the rows shown and the filter's room
+// Chromium is CHROMIUM's, or /usr/bin/chromium. A failure prints its message on standard error and
+// exits with 1.
+//
+// What it prints is lines of text: a list one item a line; a record one field a line, the
+// field's name, a space and its value (a list's items joined by "|"); a list of records blank
+// line between records.
+"use strict";
+const path = require("path");
+const fs = require("fs");
+const puppeteer = require("puppeteer-core");
+
+async function open(browser, file, options = {}) {
+  const page = await browser.newPage();
+  if (options.noScripts) await page.setJavaScriptEnabled(false);
+  await page.setViewport({width: options.width || 1280, height: options.height || 900});
+  if (options.scheme)
+    await page.emulateMediaFeatures([{name: "prefers-color-scheme", value: options.scheme}]);
+  if (options.media) await page.emulateMediaType(options.media);
+  await page.goto("file://" + path.resolve(file), {waitUntil: "load"});
+  // The first frame after the load, the filter in it.
+  if (!options.noScripts)
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(done))));
+  return page;
+}
+
+async function tree(browser, file) {
+  const page = await open(browser, file);
+  const cdp = await page.createCDPSession();
+  const {nodes} = await cdp.send("Accessibility.getFullAXTree");
+  const found = [];
+  for (const node of nodes) {
+    const role = node.role && node.role.value;
+    if (node.ignored || (role !== "heading" && role !== "table")) continue;
+    found.push(role + " " + (node.name ? node.name.value : ""));
+  }
+  const [pageHeight, windowHeight] =
+      await page.evaluate(() => [document.documentElement.scrollHeight, innerHeight]);
+  found.push("taller " + (pageHeight > windowHeight ? "yes" : "no"));
+  return found;
+}
+
+function seen() {
+  const rows = [];
+  document.querySelectorAll("main tbody tr").forEach((row) => {
+    if (row.checkVisibility()) rows.push(row.cells[0].firstChild.textContent.trimEnd());
+  });
+  const index = [];
+  document.querySelectorAll(".areas li").forEach((item) => {
+    if (item.checkVisibility()) index.push(item.textContent);
+  });
+  const status = document.querySelector("[role=status]");
+  const box = document.querySelector("search input[type=search]");
+  // The rows whose being shown disagrees with their own text and their area's name.
+  const wanted = box ? box.value.trim().toLowerCase() : "";
+  let mismatched = 0;
+  document.querySelectorAll("main section").forEach((section) => {
+    const whole = section.querySelector("h2").textContent.toLowerCase().includes(wanted);
+    section.querySelectorAll("tbody tr").forEach((row) => {
+      const holds = whole || row.textContent.toLowerCase().includes(wanted);
+      if (holds !== row.checkVisibility()) mismatched++;
+    });
+  });
+  return {rows, status: status ? status.textContent : "(none)", index, mismatched,
+          value: box ? box.value : "",
+          focused: document.activeElement ? document.activeElement.id : ""};
+}
+
+async function filter(browser, file, steps) {
+  const page = await open(browser, file);
+  const box = await page.$("search input[type=search]");
+  if (!box) throw new Error("no search box in a <search> landmark");
+  const label = await page.evaluate(() => {
+    const input = document.querySelector("search input[type=search]");
+    return input.labels.length ? input.labels[0].textContent : "";
+  });
+  const results = [{step: "(start)", label, ...(await page.evaluate(seen))}];
+  for (const step of steps) {
+    if (step === "{Escape}") {
+      await box.focus();
+      await page.keyboard.press("Escape");
+    } else {
+      await box.focus();
+      await box.evaluate((input) => input.select());
+      await page.keyboard.press("Backspace");
+      await page.keyboard.type(step);
+    }
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(done))));
+    results.push({step, label, ...(await page.evaluate(seen))});
+  }
+  return results;
+}
+
+async function print(browser, file) {
+  const page = await open(browser, file, {media: "print", width: 794, height: 1123});
+  return page.evaluate(() => {
+    const displays = (selector) => {
+      const found = new Set();
+      document.querySelectorAll(selector).forEach((e) => found.add(getComputedStyle(e).display));
+      return [...found].sort();
+    };
+    const visibilities = new Set();
+    document.querySelectorAll("tbody").forEach((e) =>
+      visibilities.add(getComputedStyle(e).contentVisibility));
+    const find = document.querySelector("search");
+    return {rows: displays("tbody tr"), heads: displays("thead"), tables: displays("table"),
+            cells: displays("tbody td"), "content-visibility": [...visibilities].sort(),
+            filter: find && find.checkVisibility() ? "shown" : "none"};
+  });
+}
+
+async function axe(browser, file, scheme) {
+  const page = await open(browser, file, {scheme});
+  const source = fs.readFileSync(require.resolve("axe-core/axe.min.js"), "utf8");
+  await page.evaluate(source);
+  return page.evaluate(async () => {
+    // Every row laid out, so that each one's colours are checked too.
+    document.querySelectorAll("tbody").forEach((e) => (e.style.contentVisibility = "visible"));
+    const result = await window.axe.run(document, {resultTypes: ["violations"]});
+    return result.violations.map((v) =>
+      v.id + ": " + v.nodes.slice(0, 3).map((n) => n.target.join(" ") + " " + n.failureSummary)
+          .join(" | "));
+  });
+}
+
+async function shift(browser, file) {
+  const page = await open(browser, file);
+  return page.evaluate(() => new Promise((done) => {
+    let total = 0;
+    new PerformanceObserver((list) => {
+      for (const entry of list.getEntries()) total += entry.value;
+    }).observe({type: "layout-shift", buffered: true});
+    requestAnimationFrame(() => setTimeout(() => done({"layout-shift": total})));
+  }));
+}
+
+function format(result) {
+  const record = (fields) => Object.keys(fields).map((name) => {
+    const value = fields[name];
+    return name + " " + (Array.isArray(value) ? value.join("|") : String(value));
+  }).join("\n");
+  if (!Array.isArray(result)) return record(result);
+  return result.map((item) => (typeof item === "object" ? record(item) : String(item)))
+      .join(result.length && typeof result[0] === "object" ? "\n\n" : "\n");
+}
+
+async function noscript(browser, file) {
+  const page = await open(browser, file, {noScripts: true});
+  // Page functions run through the protocol even with the page's scripts off.
+  return page.evaluate(() => {
+    let rows = 0;
+    document.querySelectorAll("main tbody tr").forEach((row) => {
+      if (row.checkVisibility()) rows++;
+    });
+    const room = document.getElementById("find");
+    return {rows, "filter-room": room ? room.getBoundingClientRect().height : "none",
+            search: document.querySelectorAll("search, input").length};
+  });
+}
+
+async function main() {
+  const [mode, file, ...rest] = process.argv.slice(2);
+  if (!mode || !file) throw new Error("usage: node page-driver.js MODE PAGE [ARGUMENT...]");
+  const args = ["--disable-gpu", "--no-first-run", "--disable-background-networking"];
+  if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
+  const browser = await puppeteer.launch({
+    executablePath: process.env.CHROMIUM || "/usr/bin/chromium", headless: true, args});
+  try {
+    let result;
+    if (mode === "tree") result = await tree(browser, file);
+    else if (mode === "filter") result = await filter(browser, file, rest);
+    else if (mode === "print") result = await print(browser, file);
+    else if (mode === "axe") result = await axe(browser, file, rest[0] || "light");
+    else if (mode === "shift") result = await shift(browser, file);
+    else if (mode === "noscript") result = await noscript(browser, file);
+    else throw new Error("unknown mode " + mode);
+    process.stdout.write(format(result) + "\n");
+  } finally {
+    await browser.close();
+  }
+}
+
+main().catch((error) => {
+  process.stderr.write("page-driver: " + (error && error.stack ? error.stack : error) + "\n");
+  process.exit(1);
+});

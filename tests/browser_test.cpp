@@ -1,0 +1,286 @@
+// The pages in a real browser as their readers meet them: a headless Chromium driven by
+// puppeteer-core (tests/browser/page-driver.js) reads the accessibility tree, types into the
+// filter, lays the page out for paper and without scripts, and runs axe-core on every page in both
+// colour schemes. The board is the sample board with a description drawn in code page 437 and one
+// holding markup: taller than the window, with several areas.
+//
+// puppeteer-core and axe-core come from npm, pinned by tests/browser/package-lock.json, installed
+// by scripts/test into the build's browser-tools directory; without them or Chromium the tests
+// skip with a message.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "page_tools.h"
+#include "sample_board/board_table.h"
+#include "test_support.h"
+
+namespace {
+
+using testing_support::BoardDirectory;
+
+const char* const PageNames[] = {"monthly.html", "since.html", "all.html", "index.html"};
+
+sample_board::BoardTable BrowserBoard() {
+  sample_board::BoardTable table = testing_support::SampleBoard();
+  const std::string today = sample_board::BoardDateText(sample_board::LocalToday());
+  table.Records.push_back(
+      sample_board::MakeRecord({.Area = "A",
+                                .FileName = "BOXART.ZIP",
+                                .UploadDate = today,
+                                .Size = 2048,
+                                .Description1 = "\xC9\xCD\xCD Box art \xCD\xCD\xBB",
+                                .Description2 = "\xC8\xCD\xCD\xCD\xCD\xBC"}));
+  table.Records.push_back(
+      sample_board::MakeRecord({.Area = "B",
+                                .FileName = "MARKUP.TXT",
+                                .UploadDate = "07/04/99",
+                                .Size = 512,
+                                .Description1 = "<script>alert('caught')</script>",
+                                .Description2 = "<b>bold</b> & \"quoted\""}));
+  return table;
+}
+
+// The board's pages, written by a run with a code page 437 phone message and three lines per
+// entry into www/.
+void WriteBoardPages(const BoardDirectory& board) {
+  sample_board::WriteBoardFiles(BrowserBoard(), board.Path());
+  board.Write("ROSTER.CFG",
+              "/H:The Caf\xC3\xA9 Board\r\n/P:Call \xAE"
+              "24h\xAF\r\n");
+  std::filesystem::create_directory(board.PathOf("www"));
+  const testing_support::RunResult run =
+      testing_support::RunBinary(board, {"/W:www", "/N:01/01/2000", "/L:3"});
+  ASSERT_EQ(run.ExitCode, 0) << run.Screen << run.Errors;
+}
+
+std::string ToolsDirectory() { return ROSTER_BROWSER_TOOLS; }
+
+// Why the browser tests cannot run here, or "" when they can.
+std::string MissingTools() {
+  if (testing_support::ChromiumPath().empty()) return testing_support::NoChromium;
+  if (testing_support::FindProgram("node").empty())
+    return "Node.js is not installed (Debian package nodejs)";
+  struct stat status {};
+  const std::string modules = ToolsDirectory() + "/node_modules";
+  for (const char* package : {"puppeteer-core", "axe-core"})
+    if (::stat((modules + "/" + package + "/package.json").c_str(), &status) != 0)
+      return std::string(package) + " is not installed in " + modules +
+             " (scripts/test installs it with npm ci from tests/browser/package-lock.json)";
+  return "";
+}
+
+#define SKIP_WITHOUT_BROWSER_TOOLS()               \
+  do {                                             \
+    const std::string missing = MissingTools();    \
+    if (!missing.empty()) GTEST_SKIP() << missing; \
+  } while (false)
+
+// What the driver prints for the page of the board directory, its exit checked.
+std::string Drive(const BoardDirectory& board, const std::string& mode, const std::string& page,
+                  const std::vector<std::string>& arguments = {}) {
+  ::setenv("NODE_PATH", (ToolsDirectory() + "/node_modules").c_str(), 1);
+  ::setenv("CHROMIUM", testing_support::ChromiumPath().c_str(), 1);
+  std::vector<std::string> command = {
+      testing_support::FindProgram("node"),
+      std::string(ROSTER_SOURCE_DIR) + "/tests/browser/page-driver.js", mode, board.PathOf(page)};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  const testing_support::ToolResult result = testing_support::RunTool(board, command);
+  EXPECT_EQ(result.ExitCode, 0) << mode << " " << page << ": " << result.Errors;
+  return result.Output;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::string Replaced(std::string text, char from, char to) {
+  std::replace(text.begin(), text.end(), from, to);
+  return text;
+}
+
+// A record of the driver's output ("name value" lines) as a map.
+std::map<std::string, std::string> Fields(const std::string& record) {
+  std::map<std::string, std::string> fields;
+  for (const std::string& line : Lines(record)) {
+    const std::size_t space = line.find(' ');
+    fields[line.substr(0, space)] = space == std::string::npos ? "" : line.substr(space + 1);
+  }
+  return fields;
+}
+
+// The records of a list of them, parted by blank lines.
+std::vector<std::map<std::string, std::string>> Records(const std::string& text) {
+  std::vector<std::map<std::string, std::string>> records;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find("\n\n", start);
+    if (end == std::string::npos) end = text.size();
+    records.push_back(Fields(text.substr(start, end - start)));
+    start = end + 2;
+  }
+  return records;
+}
+
+// The names of the board's areas that have a shown entry on all.html, in the page's order.
+std::vector<std::string> ShownAreaNames() {
+  const sample_board::BoardTable table = BrowserBoard();
+  std::set<char> areas;
+  for (const roster::FileInfoRecord& record : table.Records)
+    if (record.Status.Unsigned() == 0) areas.insert(record.Area.View()[0]);
+  std::vector<std::string> names;
+  for (char area : areas) names.push_back(table.Config.AreaNames[area - 'A'].Text());
+  return names;
+}
+
+std::size_t ShownFileCount() {
+  std::size_t count = 0;
+  for (const roster::FileInfoRecord& record : BrowserBoard().Records)
+    count += record.Status.Unsigned() == 0;
+  return count;
+}
+
+TEST(BrowserTest, EveryHeadingAndTableIsInTheAccessibilityTreeNamedByItsArea) {
+  SKIP_WITHOUT_BROWSER_TOOLS();
+  BoardDirectory board;
+  WriteBoardPages(board);
+  // Read before any scrolling, on a page taller than the window.
+  std::vector<std::string> expected = {"heading The Café Board", "heading Areas"};
+  for (const std::string& name : ShownAreaNames()) {
+    expected.push_back("heading " + name);
+    expected.push_back("table " + name);
+  }
+  expected.push_back("taller yes");
+  EXPECT_EQ(Lines(Drive(board, "tree", "www/all.html")), expected);
+}
+
+TEST(BrowserTest, TheFilterShowsTheMatchingRowsWithTheirCountsInTheIndexAndTheStatus) {
+  SKIP_WITHOUT_BROWSER_TOOLS();
+  BoardDirectory board;
+  WriteBoardPages(board);
+  const std::string total = std::to_string(ShownFileCount());
+  struct Step {
+    std::string Typed, Rows, Status, Index;
+  } steps[] = {
+      // A text in a name and in a description, in either case.
+      {"zmodem", "QTERM30.ZIP|ZMODEM92.ZIP", "2 of " + total + " files",
+       "Communications 2 of 7 files"},
+      // An area's name: all of its rows, and a row of another area that holds the text.
+      {"Graphics", "BASICX.ZIP|FONTS3.LZH|GIFSHOW2.ZIP|MIDIJUKE.ZIP|PAINTPRO.ZIP|SPRITED.ZIP",
+       "6 of " + total + " files",
+       "Programming Languages 1 of 6 files|Graphics & Sound 5 of 5 files"},
+      // Markup typed is a text like any other.
+      {"<b>", "MARKUP.TXT", "1 of " + total + " files", "Games & Entertainment 1 of 9 files"},
+      {"qqq", "", "No file holds \u201Cqqq\u201D: 0 of " + total + " files", ""},
+  };
+  std::vector<std::string> typed;
+  for (const Step& step : steps) typed.push_back(step.Typed);
+  typed.push_back("{Escape}");
+  const auto states = Records(Drive(board, "filter", "www/all.html", typed));
+  ASSERT_EQ(states.size(), std::size(steps) + 2);
+  const auto& start = states.front();
+  EXPECT_EQ(start.at("label"), "Show only files holding");
+  EXPECT_EQ(start.at("status"), "All " + total + " files");
+  EXPECT_EQ(std::count(start.at("rows").begin(), start.at("rows").end(), '|') + 1,
+            static_cast<long>(ShownFileCount()));
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    SCOPED_TRACE(steps[i].Typed);
+    const auto& state = states[i + 1];
+    EXPECT_EQ(state.at("rows"), steps[i].Rows);
+    EXPECT_EQ(state.at("status"), steps[i].Status);
+    EXPECT_EQ(state.at("index"), steps[i].Index);
+  }
+  // Escape clears the box and shows every row and count again, the box still focused.
+  const auto& cleared = states.back();
+  EXPECT_EQ(cleared.at("value"), "");
+  EXPECT_EQ(cleared.at("focused"), "filter");
+  EXPECT_EQ(cleared.at("rows"), start.at("rows"));
+  EXPECT_EQ(cleared.at("index"), start.at("index"));
+  EXPECT_EQ(cleared.at("status"), start.at("status"));
+}
+
+// A generated board of 600 files in areas of more than a hundred rows, so in blocks: typing shows
+// exactly the rows that hold the text, whichever block they are in.
+TEST(BrowserTest, TheFilterShowsExactlyTheRowsHoldingTheTextInEveryBlock) {
+  SKIP_WITHOUT_BROWSER_TOOLS();
+  BoardDirectory board;
+  const testing_support::ToolResult made =
+      testing_support::RunTool(board, {BOARD_TOOL_BINARY, "--generate", "600", "7", board.Path()});
+  ASSERT_EQ(made.ExitCode, 0) << made.Errors;
+  std::filesystem::create_directory(board.PathOf("www"));
+  ASSERT_EQ(testing_support::RunBinary(board, {"/W:www", "/L:3"}).ExitCode, 0);
+  ASSERT_NE(board.Read("www/all.html").find("</tbody>\n<tbody>"), std::string::npos);
+  const auto states =
+      Records(Drive(board, "filter", "www/all.html", {"zip", "2012", "Utilities", "{Escape}"}));
+  ASSERT_EQ(states.size(), 5u);
+  const std::size_t all = Lines(Replaced(states[0].at("rows"), '|', '\n')).size();
+  for (const auto& state : states) {
+    SCOPED_TRACE(state.at("step"));
+    EXPECT_EQ(state.at("mismatched"), "0");
+    const std::size_t shown =
+        state.at("rows").empty() ? 0 : Lines(Replaced(state.at("rows"), '|', '\n')).size();
+    EXPECT_GT(shown, 0u);
+    if (state.at("value").empty()) {
+      EXPECT_EQ(shown, all);
+      EXPECT_EQ(state.at("status"), "All " + std::to_string(all) + " files");
+    } else {
+      EXPECT_LT(shown, all);
+      EXPECT_EQ(state.at("status"),
+                std::to_string(shown) + " of " + std::to_string(all) + " files");
+    }
+  }
+}
+
+TEST(BrowserTest, OnPaperRowsStayTableRowsUnderAHeadOnEveryPageWithoutTheFilter) {
+  SKIP_WITHOUT_BROWSER_TOOLS();
+  BoardDirectory board;
+  WriteBoardPages(board);
+  EXPECT_EQ(Fields(Drive(board, "print", "www/all.html")),
+            (std::map<std::string, std::string>{{"rows", "table-row"},
+                                                {"heads", "table-header-group"},
+                                                {"tables", "table"},
+                                                {"cells", "table-cell"},
+                                                {"content-visibility", "visible"},
+                                                {"filter", "none"}}));
+}
+
+TEST(BrowserTest, WithoutScriptsEveryRowShowsAndNothingEmpty) {
+  SKIP_WITHOUT_BROWSER_TOOLS();
+  BoardDirectory board;
+  WriteBoardPages(board);
+  EXPECT_EQ(
+      Fields(Drive(board, "noscript", "www/all.html")),
+      (std::map<std::string, std::string>{
+          {"rows", std::to_string(ShownFileCount())}, {"filter-room", "0"}, {"search", "0"}}));
+  // With scripts the filter takes the room kept for it: nothing on the page moves.
+  EXPECT_EQ(Drive(board, "shift", "www/all.html"), "layout-shift 0\n");
+}
+
+TEST(BrowserTest, AxeFindsNoViolationOnAnyPageInEitherColourScheme) {
+  SKIP_WITHOUT_BROWSER_TOOLS();
+  BoardDirectory board;
+  WriteBoardPages(board);
+  for (const char* page : PageNames) {
+    for (const char* scheme : {"light", "dark"}) {
+      SCOPED_TRACE(std::string(page) + " " + scheme);
+      EXPECT_EQ(Drive(board, "axe", std::string("www/") + page, {scheme}), "\n");
+    }
+  }
+}
+
+}  // namespace
