@@ -2,6 +2,7 @@
 #include "lists/list_writer.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include "lists/entry_text.h"
@@ -79,6 +80,9 @@ inline int CompareNames(const text::ShortString<12>& a, const text::ShortString<
 // The records of the run in the order read, record k being the one whose key has place k: at most
 // MaxItems, as the sort takes no more. The block is the same for every run of the process.
 FileInfoRecord* Records = nullptr;
+// How many records the block holds for this run: every key that the sort gives back has a place
+// below it.
+std::int32_t RecordsKept = 0;
 
 // Keys taken from the sort ahead of the record being written, so that their records are on their
 // way into the cache by the time they are written.
@@ -144,6 +148,7 @@ void InputRecords() {
   // The record after the last that the sort takes: read, and tallied, but not kept.
   FileInfoRecord refused;
   std::int32_t count = 0;
+  RecordsKept = 0;
   // The pages' tops give counts that their rows have not reached yet: taken here, before the sort.
   const bool pages = PagesInUse();
   const ListRule rule = pages ? ListRuleOfRun() : ListRule{};
@@ -172,6 +177,7 @@ void InputRecords() {
       break;
     }
     ++count;
+    RecordsKept = std::min(count, room);
   }
   platform::GotoXY(25, 13);
   platform::WriteScreen("Sorting records...  ");
@@ -237,10 +243,13 @@ void WriteLists() {
       // After a failed page transfer the key in hand is whatever the buffer held: not listed.
       if (sortengine::SortResult() != sortengine::SortOk) break;
     }
-    const FileInfoRecord& record = Records[SortKeyIndex(key)];
     ++RecordNumber;
     platform::WriteScreenCounterAt(48, 13, text::IntText(RecordNumber));
+    // A result still pending here (a work-file read that moved nothing) ends the run before the
+    // key in hand, which the read did not fill, is used.
     platform::CheckIo(WriterSegment, 0x0021);
+    assert(SortKeyIndex(key) < RecordsKept);
+    const FileInfoRecord& record = Records[SortKeyIndex(key)];
     // Only the lists that take the record get it, and only when one does is its area's
     // header written: into every list in use, so each list heads the area as the others do.
     const unsigned lists = ListsTaking(record, rule);
