@@ -1,6 +1,7 @@
 // Counts, sizes, dates and moments written for readers.
 #include "pages/figures.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
@@ -24,11 +25,15 @@ void AppendGroupedDigits(std::string& out, std::string_view digits) {
   }
 }
 
-// A non-negative whole double's digits, every one written.
-std::string WholeDigits(double whole) {
-  char text[400];  // room for the digits of the largest double
-  const int length = std::snprintf(text, sizeof text, "%.0f", whole);
-  return std::string(text, static_cast<std::size_t>(length));
+// A non-negative whole double's digits, every one written, into text (the rows' sizes take the
+// integer path; only a sum beyond 64 bits takes the floating-point one).
+std::string_view WholeDigits(double whole, char (&text)[400]) {
+  if (whole < 9.0e18) {
+    const auto result = std::to_chars(text, text + sizeof text, static_cast<std::uint64_t>(whole));
+    return std::string_view(text, static_cast<std::size_t>(result.ptr - text));
+  }
+  const auto result = std::to_chars(text, text + sizeof text, whole, std::chars_format::fixed, 0);
+  return std::string_view(text, static_cast<std::size_t>(result.ptr - text));
 }
 
 int TwoDigits(std::string_view text, std::size_t at) {
@@ -65,13 +70,16 @@ void AppendGroupedCount(std::string& out, std::int64_t count) {
   if (count < 0) out.push_back('-');
   const std::uint64_t magnitude =
       count < 0 ? 0 - static_cast<std::uint64_t>(count) : static_cast<std::uint64_t>(count);
-  AppendGroupedDigits(out, std::to_string(magnitude));
+  char text[20];
+  const auto result = std::to_chars(text, text + sizeof text, magnitude);
+  AppendGroupedDigits(out, std::string_view(text, static_cast<std::size_t>(result.ptr - text)));
 }
 
 void AppendExactBytes(std::string& out, double bytes) {
   const double whole = std::round(bytes) + 0.0;  // + 0.0 turns a negative zero into 0
   if (whole < 0) out.push_back('-');
-  const std::string digits = WholeDigits(std::fabs(whole));
+  char text[400];
+  const std::string_view digits = WholeDigits(std::fabs(whole), text);
   AppendGroupedDigits(out, digits);
   out.append(digits == "1" ? " byte" : " bytes");
 }
@@ -90,12 +98,15 @@ void AppendSizeWithUnit(std::string& out, double bytes) {
     value /= 1024;
     ++unit;
   }
-  char text[400];
-  if (std::round(value * 10) < 100) {
-    std::snprintf(text, sizeof text, "%.1f", std::round(value * 10) / 10);
-    out.append(text);
+  const double tenths = std::round(value * 10);
+  if (tenths < 100) {
+    const int shownTenths = static_cast<int>(tenths);
+    out.push_back(static_cast<char>('0' + shownTenths / 10));
+    out.push_back('.');
+    out.push_back(static_cast<char>('0' + shownTenths % 10));
   } else {
-    AppendGroupedDigits(out, WholeDigits(std::round(value)));
+    char text[400];
+    AppendGroupedDigits(out, WholeDigits(std::round(value), text));
   }
   out.push_back(' ');
   out.append(Units[unit]);
@@ -109,11 +120,19 @@ bool AppendIsoDate(std::string& out, std::string_view storedDate) {
   if (month < 0 || day < 0 || year < 0) return false;
   const CivilDate date{YearOfTwoDigits(year), month, day};
   if (!IsRealDate(date)) return false;
-  out.append(text::ZeroPadded(date.Year, 4));
-  out.push_back('-');
-  out.append(text::ZeroPadded(month, 2));
-  out.push_back('-');
-  out.append(text::ZeroPadded(day, 2));
+  // Formed in place and appended at once: this runs for two dates of every row of a page.
+  char iso[10];
+  const auto put = [&iso](int at, int value) {
+    iso[at] = static_cast<char>('0' + value / 10);
+    iso[at + 1] = static_cast<char>('0' + value % 10);
+  };
+  put(0, date.Year / 100);
+  put(2, date.Year % 100);
+  iso[4] = '-';
+  put(5, month);
+  iso[7] = '-';
+  put(8, day);
+  out.append(iso, sizeof iso);
   return true;
 }
 
