@@ -28,30 +28,10 @@ using testing_support::BoardDirectory;
 
 const char* const PageNames[] = {"monthly.html", "since.html", "all.html", "index.html"};
 
-sample_board::BoardTable BrowserBoard() {
-  sample_board::BoardTable table = testing_support::SampleBoard();
-  const std::string today = sample_board::BoardDateText(sample_board::LocalToday());
-  table.Records.push_back(
-      sample_board::MakeRecord({.Area = "A",
-                                .FileName = "BOXART.ZIP",
-                                .UploadDate = today,
-                                .Size = 2048,
-                                .Description1 = "\xC9\xCD\xCD Box art \xCD\xCD\xBB",
-                                .Description2 = "\xC8\xCD\xCD\xCD\xCD\xBC"}));
-  table.Records.push_back(
-      sample_board::MakeRecord({.Area = "B",
-                                .FileName = "MARKUP.TXT",
-                                .UploadDate = "07/04/99",
-                                .Size = 512,
-                                .Description1 = "<script>alert('caught')</script>",
-                                .Description2 = "<b>bold</b> & \"quoted\""}));
-  return table;
-}
-
 // The board's pages, written by a run with a code page 437 phone message and three lines per
 // entry into www/.
 void WriteBoardPages(const BoardDirectory& board) {
-  sample_board::WriteBoardFiles(BrowserBoard(), board.Path());
+  sample_board::WriteBoardFiles(testing_support::PageTextBoard(), board.Path());
   board.Write("ROSTER.CFG",
               "/H:The Caf\xC3\xA9 Board\r\n/P:Call \xAE"
               "24h\xAF\r\n");
@@ -139,7 +119,7 @@ std::vector<std::map<std::string, std::string>> Records(const std::string& text)
 
 // The names of the board's areas that have a shown entry on all.html, in the page's order.
 std::vector<std::string> ShownAreaNames() {
-  const sample_board::BoardTable table = BrowserBoard();
+  const sample_board::BoardTable table = testing_support::PageTextBoard();
   std::set<char> areas;
   for (const roster::FileInfoRecord& record : table.Records)
     if (record.Status.Unsigned() == 0) areas.insert(record.Area.View()[0]);
@@ -150,7 +130,7 @@ std::vector<std::string> ShownAreaNames() {
 
 std::size_t ShownFileCount() {
   std::size_t count = 0;
-  for (const roster::FileInfoRecord& record : BrowserBoard().Records)
+  for (const roster::FileInfoRecord& record : testing_support::PageTextBoard().Records)
     count += record.Status.Unsigned() == 0;
   return count;
 }

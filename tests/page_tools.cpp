@@ -129,6 +129,56 @@ std::string FindProgram(const std::string& name) {
   return "";
 }
 
+std::string UsableStrace() {
+  static const std::string strace = [] {
+    const std::string found = FindProgram("strace");
+    if (found.empty()) return found;
+    const std::string command = found + " -f -o /dev/null /bin/true >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0 ? found : std::string();
+  }();
+  return strace;
+}
+
+RunResult RunUnderStrace(const BoardDirectory& board, const std::vector<std::string>& parameters,
+                         const std::vector<std::string>& straceOptions,
+                         const std::string& tracePath) {
+  const std::string screenPath = board.Path() + ".strace.out";
+  const std::string errorsPath = board.Path() + ".strace.err";
+  std::vector<std::string> arguments = {UsableStrace(), "-f", "-o",
+                                        tracePath.empty() ? "/dev/null" : tracePath};
+  arguments.insert(arguments.end(), straceOptions.begin(), straceOptions.end());
+  arguments.push_back(ROSTER_BINARY);
+  arguments.insert(arguments.end(), parameters.begin(), parameters.end());
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int in = ::open("/dev/null", O_RDONLY);
+    const int screen = ::open(screenPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int errors = ::open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || screen < 0 || errors < 0 || ::chdir(board.Path().c_str()) != 0) ::_exit(120);
+    ::dup2(in, STDIN_FILENO);
+    ::dup2(screen, STDOUT_FILENO);
+    ::dup2(errors, STDERR_FILENO);
+    for (int descriptor = 3; descriptor < 1024; ++descriptor) ::close(descriptor);
+    // The leak check of a sanitizer build cannot work under a tracer.
+    ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    ::alarm(60);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(122);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  RunResult result;
+  result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.Screen = ReadWholeFile(screenPath);
+  result.Errors = ReadWholeFile(errorsPath);
+  std::filesystem::remove(screenPath);
+  std::filesystem::remove(errorsPath);
+  return result;
+}
+
 ToolResult RunTool(const BoardDirectory& directory, const std::vector<std::string>& arguments) {
   const std::string outPath = directory.PathOf("tool.out");
   const std::string errPath = directory.PathOf("tool.err");

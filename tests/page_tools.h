@@ -26,6 +26,17 @@ std::string FindProgram(const std::string& name);
 // directory; a run that takes longer than two minutes is killed.
 ToolResult RunTool(const BoardDirectory& directory, const std::vector<std::string>& arguments);
 
+// strace's path, or "" when it is missing or may not trace here (the tests that need it skip).
+std::string UsableStrace();
+
+// A run of build/roster in the board directory with these parameters under strace with these
+// options of its own ("-e", "inject=..." pairs, say), the trace into tracePath (none when it is
+// empty); standard input from /dev/null and the screen and standard error in files, as RunBinary
+// runs it. A run that takes more than a minute is ended by SIGALRM.
+RunResult RunUnderStrace(const BoardDirectory& board, const std::vector<std::string>& parameters,
+                         const std::vector<std::string>& straceOptions,
+                         const std::string& tracePath = "");
+
 // tidy's path, or "" (a test then skips, naming the Debian package).
 std::string TidyPath();
 // What tidy reports on the file of that name in the directory (-q -e): its warnings and errors,

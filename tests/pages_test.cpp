@@ -35,34 +35,12 @@ using testing_support::TakeSnapshot;
 const char* const Lists[] = {"monthly.lst", "since.lst", "all.lst"};
 const char* const PageNames[] = {"monthly.html", "since.html", "all.html"};
 
-// The sample board with two files more: a description drawn in code page 437 box characters,
-// uploaded today (so on every page), and one that holds markup, from 1999 (only on all.html).
-sample_board::BoardTable PagesBoard() {
-  sample_board::BoardTable table = testing_support::SampleBoard();
-  const std::string today = sample_board::BoardDateText(sample_board::LocalToday());
-  table.Records.push_back(
-      sample_board::MakeRecord({.Area = "A",
-                                .FileName = "BOXART.ZIP",
-                                .UploadDate = today,
-                                .Size = 2048,
-                                .Description1 = "\xC9\xCD\xCD Box art \xCD\xCD\xBB",
-                                .Description2 = "\xC8\xCD\xCD\xCD\xCD\xBC"}));
-  table.Records.push_back(
-      sample_board::MakeRecord({.Area = "B",
-                                .FileName = "MARKUP.TXT",
-                                .UploadDate = "07/04/99",
-                                .Size = 512,
-                                .Description1 = "<script>alert('caught')</script>",
-                                .Description2 = "<b>bold</b> & \"quoted\""}));
-  return table;
-}
-
 // The options of the pages' runs: a UTF-8 heading and a code page 437 phone message from
 // ROSTER.CFG, since.lst from 2000 on, area M left out, three lines per entry.
 const std::vector<std::string> PageParameters = {"/W:www", "/N:01/01/2000", "/X:M", "/L:3"};
 
 void WritePagesBoard(const BoardDirectory& board) {
-  sample_board::WriteBoardFiles(PagesBoard(), board.Path());
+  sample_board::WriteBoardFiles(testing_support::PageTextBoard(), board.Path());
   board.Write("ROSTER.CFG",
               "/H:The Caf\xC3\xA9 Board\r\n/P:Call \xAE"
               "24h\xAF\r\n");
@@ -115,7 +93,7 @@ TEST(PagesTest, ChromiumShowsEachPageWithTheAreasAndFilesOfItsList) {
   RunResult run = RunBinary(board, PageParameters);
   ASSERT_EQ(run.ExitCode, 0) << run.Screen << run.Errors;
   std::set<std::string> boardFiles;
-  for (const roster::FileInfoRecord& record : PagesBoard().Records)
+  for (const roster::FileInfoRecord& record : testing_support::PageTextBoard().Records)
     boardFiles.insert(record.FileName.Text());
   std::size_t previousFiles = 0;
   for (int i = 0; i < 3; ++i) {

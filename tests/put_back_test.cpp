@@ -50,61 +50,9 @@ const std::vector<std::string> PageNames = {
     "pages/since.html",  "pages/monthly.html", "pages/all.html",   "pages/since.lst",
     "pages/monthly.lst", "pages/all.lst",      "pages/index.html", "pages/new-files.atom"};
 
-// strace's path, or "" when it is missing or may not trace here (then the tests are skipped).
-std::string UsableStrace() {
-  static const std::string strace = [] {
-    const std::string found = testing_support::FindProgram("strace");
-    if (found.empty()) return found;
-    const std::string command =
-        found + " -f -o /dev/null -e inject=renameat2:error=EROFS /bin/true >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0 ? found : std::string();
-  }();
-  return strace;
-}
-
-#define SKIP_WITHOUT_STRACE() \
-  if (UsableStrace().empty()) GTEST_SKIP() << "strace is not installed or may not trace here"
-
-// A run of build/roster in the board directory under strace with these injections ("-e",
-// "inject=..." pairs), standard input from /dev/null and the screen and standard error in files,
-// as RunBinary runs it.
-RunResult RunUnderStrace(const BoardDirectory& board, const std::vector<std::string>& parameters,
-                         const std::vector<std::string>& injections) {
-  const std::string screenPath = board.Path() + ".strace.out";
-  const std::string errorsPath = board.Path() + ".strace.err";
-  std::vector<std::string> arguments = {UsableStrace(), "-f", "-o", "/dev/null"};
-  arguments.insert(arguments.end(), injections.begin(), injections.end());
-  arguments.push_back(ROSTER_BINARY);
-  arguments.insert(arguments.end(), parameters.begin(), parameters.end());
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const int in = ::open("/dev/null", O_RDONLY);
-    const int screen = ::open(screenPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int errors = ::open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || screen < 0 || errors < 0 || ::chdir(board.Path().c_str()) != 0) ::_exit(120);
-    ::dup2(in, STDIN_FILENO);
-    ::dup2(screen, STDOUT_FILENO);
-    ::dup2(errors, STDERR_FILENO);
-    for (int descriptor = 3; descriptor < 1024; ++descriptor) ::close(descriptor);
-    // The leak check of a sanitizer build cannot work under a tracer.
-    ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-    ::alarm(60);
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    ::_exit(122);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  RunResult result;
-  result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.Screen = ReadWholeFile(screenPath);
-  result.Errors = ReadWholeFile(errorsPath);
-  std::filesystem::remove(screenPath);
-  std::filesystem::remove(errorsPath);
-  return result;
-}
+#define SKIP_WITHOUT_STRACE()                  \
+  if (testing_support::UsableStrace().empty()) \
+  GTEST_SKIP() << "strace is not installed or may not trace here"
 
 std::vector<std::string> Inject(const std::string& what) { return {"-e", "inject=" + what}; }
 
@@ -182,8 +130,8 @@ void ExpectTheNextRunsKeepThenRemoveTheOldFiles(const BoardDirectory& board, boo
   const DirectorySnapshot boardBefore = TakeSnapshot(board);
   const DirectorySnapshot pagesBefore =
       pages ? TakeSnapshot(board.PathOf("pages")) : DirectorySnapshot{};
-  RunResult failed =
-      RunUnderStrace(board, With(RunOptions, pages), Inject("renameat2:error=EROFS"));
+  RunResult failed = testing_support::RunUnderStrace(board, With(RunOptions, pages),
+                                                     Inject("renameat2:error=EROFS"));
   EXPECT_EQ(failed.ExitCode, 150) << failed.Errors;
   EXPECT_EQ(failed.Errors,
             ErrorReportLine("cannot replace since.lst: Read-only file system", 150, "0001:0076"));
@@ -264,9 +212,9 @@ TEST(PutBackTest, APutBackThatFailsSaysWhatStayedReplacedAndWhereEachOldFileIs) 
     const std::map<std::string, std::string> old = Outputs(board, c.Pages);
     const std::map<std::string, std::string> fresh = NewOutputs(board, c.Pages);
     const DirectorySnapshot before = TakeSnapshot(board);
-    RunResult run =
-        RunUnderStrace(board, With(RunOptions, c.Pages),
-                       Inject("renameat2:error=EROFS:when=" + std::to_string(c.When) + "+"));
+    RunResult run = testing_support::RunUnderStrace(
+        board, With(RunOptions, c.Pages),
+        Inject("renameat2:error=EROFS:when=" + std::to_string(c.When) + "+"));
     if (c.Failing == nullptr) {
       // Every rename went through before the first failing call.
       EXPECT_EQ(run.ExitCode, 0) << run.Errors;
@@ -330,7 +278,7 @@ TEST(PutBackTest, ANewListThatCannotBeRemovedAgainIsToldAsMade) {
   const std::map<std::string, std::string> fresh = NewOutputs(board, false);
   std::vector<std::string> injections = Inject("renameat2:error=EROFS:when=3");
   for (const std::string& more : Inject("unlinkat:error=EROFS")) injections.push_back(more);
-  RunResult run = RunUnderStrace(board, RunOptions, injections);
+  RunResult run = testing_support::RunUnderStrace(board, RunOptions, injections);
   EXPECT_EQ(run.ExitCode, 150) << run.Errors;
   EXPECT_EQ(run.Errors,
             ErrorReportLine("cannot replace all.lst: Read-only file system", 150, "0001:0076") +
@@ -344,7 +292,8 @@ TEST(PutBackTest, ANewListThatCannotBeRemovedAgainIsToldAsMade) {
   EXPECT_TRUE(board.Read(leftover) == fresh.at("all.lst"));
   // A new file under a temporary name, with no list beside it, is what a killed run leaves: the
   // next run removes it at once, also when it fails.
-  RunResult next = RunUnderStrace(board, RunOptions, Inject("renameat2:error=EROFS"));
+  RunResult next =
+      testing_support::RunUnderStrace(board, RunOptions, Inject("renameat2:error=EROFS"));
   EXPECT_EQ(next.ExitCode, 150) << next.Errors;
   EXPECT_EQ(TemporaryFiles(board), std::vector<std::string>{});
   EXPECT_FALSE(board.Exists("all.lst"));
@@ -360,7 +309,7 @@ TEST(PutBackTest, AListReplacedWhereNamesCannotBeExchangedIsToldAsGoneForGood) {
   const std::map<std::string, std::string> fresh = NewOutputs(board, false);
   std::vector<std::string> injections = Inject("renameat2:error=EINVAL");
   for (const std::string& more : Inject("renameat:error=EROFS:when=2")) injections.push_back(more);
-  RunResult run = RunUnderStrace(board, RunOptions, injections);
+  RunResult run = testing_support::RunUnderStrace(board, RunOptions, injections);
   EXPECT_EQ(run.ExitCode, 150) << run.Errors;
   EXPECT_EQ(run.Errors,
             ErrorReportLine("cannot replace monthly.lst: Read-only file system", 150, "0001:0076") +
@@ -385,8 +334,8 @@ TEST(PutBackTest, AnOldPageIsNamedWithTheCommandAShellTakes) {
   ASSERT_EQ(RunBinary(board, earlier).ExitCode, 0);
   const std::string old = board.Read("web pages/since.html");
   // The lists' six calls and since.html's two go through; monthly.html's exchange fails.
-  RunResult run = RunUnderStrace(board, {"/N:01/01/85", "/W:web pages"},
-                                 Inject("renameat2:error=EROFS:when=10+"));
+  RunResult run = testing_support::RunUnderStrace(board, {"/N:01/01/85", "/W:web pages"},
+                                                  Inject("renameat2:error=EROFS:when=10+"));
   EXPECT_EQ(run.ExitCode, 150) << run.Errors;
   std::string temporary;
   for (const std::string& entry : DirectoryEntries(board.PathOf("web pages")))
@@ -492,7 +441,7 @@ TEST(PutBackTest, AStopIsActedOnBeforeTheFirstRenameOrAfterTheLast) {
     PrepareBoard(board, c.Pages);
     const std::map<std::string, std::string> old = Outputs(board, c.Pages);
     const std::map<std::string, std::string> fresh = NewOutputs(board, c.Pages);
-    RunResult run = RunUnderStrace(board, With(RunOptions, c.Pages), c.Injections);
+    RunResult run = testing_support::RunUnderStrace(board, With(RunOptions, c.Pages), c.Injections);
     EXPECT_EQ(run.ExitCode, c.ExitCode) << run.Errors;
     // A stopped run never says "Finished!"; the keyboard break shows "^C" as its last line.
     EXPECT_EQ(run.Screen.find("Finished!"), std::string::npos) << run.Screen;

@@ -549,6 +549,26 @@ sample_board::BoardTable SampleBoard() {
   return sample_board::ParseBoardTable(ReadSourceFile("examples/sample-board.txt"));
 }
 
+sample_board::BoardTable PageTextBoard() {
+  sample_board::BoardTable table = SampleBoard();
+  const std::string today = sample_board::BoardDateText(sample_board::LocalToday());
+  table.Records.push_back(
+      sample_board::MakeRecord({.Area = "A",
+                                .FileName = "BOXART.ZIP",
+                                .UploadDate = today,
+                                .Size = 2048,
+                                .Description1 = "\xC9\xCD\xCD Box art \xCD\xCD\xBB",
+                                .Description2 = "\xC8\xCD\xCD\xCD\xCD\xBC"}));
+  table.Records.push_back(
+      sample_board::MakeRecord({.Area = "B",
+                                .FileName = "MARKUP.TXT",
+                                .UploadDate = "07/04/99",
+                                .Size = 512,
+                                .Description1 = "<script>alert('caught')</script>",
+                                .Description2 = "<b>bold</b> & \"quoted\""}));
+  return table;
+}
+
 roster::FileInfoRecord WorkedExampleRecord() {
   return sample_board::MakeRecord({.Area = "C",
                                    .FileName = "LISTER.ZIP",

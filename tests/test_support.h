@@ -264,6 +264,11 @@ std::string ListClosing();
 // The bundled sample board (examples/sample-board.txt): six areas, forty files.
 sample_board::BoardTable SampleBoard();
 
+// The sample board with two files more, for the pages: a description drawn in code page 437 box
+// characters, uploaded today (so on every page), and one that holds markup, from 1999 (only on
+// all.html).
+sample_board::BoardTable PageTextBoard();
+
 // The entry of the lists' worked example: LISTER.ZIP in area C, uploaded 03/12/89 by Test Caller.
 roster::FileInfoRecord WorkedExampleRecord();
 

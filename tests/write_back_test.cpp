@@ -41,61 +41,9 @@ const std::vector<std::string> OutputNames = {
     "pages/since.html", "pages/monthly.html",  "pages/all.html",
     "pages/index.html", "pages/new-files.atom"};
 
-// strace's path, or "" when it is missing or may not trace here (then the tests are skipped).
-std::string UsableStrace() {
-  static const std::string strace = [] {
-    const std::string found = testing_support::FindProgram("strace");
-    if (found.empty()) return found;
-    const std::string command = found + " -f -o /dev/null /bin/true >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0 ? found : std::string();
-  }();
-  return strace;
-}
-
-#define SKIP_WITHOUT_STRACE() \
-  if (UsableStrace().empty()) GTEST_SKIP() << "strace is not installed or may not trace here"
-
-// A run of build/roster in the board directory under strace with these options of its own, the
-// trace (when traced) in tracePath; standard input from /dev/null, the screen and standard error
-// in files.
-RunResult RunUnderStrace(const BoardDirectory& board, const std::vector<std::string>& straceOptions,
-                         const std::string& tracePath) {
-  const std::string screenPath = board.Path() + ".strace.out";
-  const std::string errorsPath = board.Path() + ".strace.err";
-  std::vector<std::string> arguments = {UsableStrace(), "-f", "-o",
-                                        tracePath.empty() ? "/dev/null" : tracePath};
-  arguments.insert(arguments.end(), straceOptions.begin(), straceOptions.end());
-  arguments.push_back(ROSTER_BINARY);
-  arguments.insert(arguments.end(), RunOptions.begin(), RunOptions.end());
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const int in = ::open("/dev/null", O_RDONLY);
-    const int screen = ::open(screenPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int errors = ::open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || screen < 0 || errors < 0 || ::chdir(board.Path().c_str()) != 0) ::_exit(120);
-    ::dup2(in, STDIN_FILENO);
-    ::dup2(screen, STDOUT_FILENO);
-    ::dup2(errors, STDERR_FILENO);
-    for (int descriptor = 3; descriptor < 1024; ++descriptor) ::close(descriptor);
-    // The leak check of a sanitizer build cannot work under a tracer.
-    ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-    ::alarm(60);
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    ::_exit(122);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  RunResult result;
-  result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.Screen = ReadWholeFile(screenPath);
-  result.Errors = ReadWholeFile(errorsPath);
-  std::filesystem::remove(screenPath);
-  std::filesystem::remove(errorsPath);
-  return result;
-}
+#define SKIP_WITHOUT_STRACE()                  \
+  if (testing_support::UsableStrace().empty()) \
+  GTEST_SKIP() << "strace is not installed or may not trace here"
 
 // A board of many records, so that each list and page fills its buffer many times over.
 void WriteBoard(const BoardDirectory& board) {
@@ -127,7 +75,8 @@ TEST(WriteBackTest, EveryListAndPageIsAskedToBeWrittenBackBeforeTheFirstIsSynced
   BoardDirectory board;
   WriteBoard(board);
   const std::string trace = board.Path() + ".trace";
-  RunResult run = RunUnderStrace(board, {"-y", "-e", "trace=sync_file_range,fsync"}, trace);
+  RunResult run = testing_support::RunUnderStrace(
+      board, RunOptions, {"-y", "-e", "trace=sync_file_range,fsync"}, trace);
   ASSERT_EQ(run.ExitCode, 0) << run.Screen << run.Errors;
   std::ifstream lines(trace);
   std::map<std::string, int> askedBefore;  // each output's requests before the first sync
@@ -161,10 +110,10 @@ TEST(WriteBackTest, AFailedRequestChangesNothing) {
 
   // The system's own refusals, made real by strace, and any failure through the fault seam.
   for (const char* error : {"ENOSYS", "EINVAL", "ESPIPE", "EIO"}) {
-    if (UsableStrace().empty()) break;
+    if (testing_support::UsableStrace().empty()) break;
     SCOPED_TRACE(error);
-    RunResult run =
-        RunUnderStrace(board, {"-e", std::string("inject=sync_file_range:error=") + error}, "");
+    RunResult run = testing_support::RunUnderStrace(
+        board, RunOptions, {"-e", std::string("inject=sync_file_range:error=") + error}, "");
     EXPECT_EQ(run.ExitCode, 0) << run.Screen << run.Errors;
     EXPECT_EQ(run.Errors, "");
     EXPECT_EQ(Outputs(board), expected);
