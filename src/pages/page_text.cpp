@@ -90,8 +90,11 @@ constexpr std::string_view HeadScript =
 // holds it keeps all its rows), the areas and index entries left with a row, the index's counts of
 // rows shown and the status's; Escape clears it. The rows' texts are read once, block by block
 // while the page is idle (what is left at once on a keystroke that comes first); a keystroke
-// touches only the rows, blocks and areas whose state changes, and reads no layout. The page needs
-// none of it.
+// touches only the rows, blocks and areas whose state changes, and reads no layout. A block left
+// with no row is hidden whole and its rows keep their own state until it is shown again, so that
+// clearing a selective text shows the blocks and fixes only the rows of the few blocks it left
+// shown; a block the browser had laid out that gets rows back moves them into a new block, so that
+// only the blocks near the window are laid out again. The page needs none of it.
 constexpr std::string_view FilterScript = R"js((function () {
   var room = document.getElementById("find");
   var main = document.querySelector("main");
@@ -111,6 +114,12 @@ constexpr std::string_view FilterScript = R"js((function () {
   search.appendChild(make("label", {"for": "filter"}, "Show only files holding"));
   search.appendChild(box);
   search.appendChild(status);
+  // The blocks laid out near the window, as the browser tells.
+  var laidOut = new Set();
+  document.addEventListener("contentvisibilityautostatechange", function (event) {
+    if (event.skipped) laidOut.delete(event.target);
+    else laidOut.add(event.target);
+  }, true);
   var total = Number(room.getAttribute("data-files"));
   var everything = "All " + grouped(total) + files(total);
   status.textContent = everything;
@@ -129,7 +138,8 @@ constexpr std::string_view FilterScript = R"js((function () {
                   item: item, count: count, countHtml: count ? count.innerHTML : "", blocks: [],
                   rows: 0, shown: 0, filtered: false};
       section.querySelectorAll("tbody").forEach(function (block) {
-        var b = {block: block, rows: null, texts: null, shown: null};
+        var b = {block: block, rows: null, texts: null, shown: null, wanted: null, hidden: 0,
+                 empty: false, shownRows: 0};
         area.blocks.push(b);
         waiting.push({area: area, block: b});
       });
@@ -144,6 +154,8 @@ constexpr std::string_view FilterScript = R"js((function () {
     b.texts = texts.length === b.rows.length + 2 ? texts.slice(1, -1)
         : b.rows.map(function (row) { return row.textContent.toLowerCase(); });
     b.shown = b.rows.map(function () { return true; });
+    b.wanted = b.shown.slice();
+    b.shownRows = b.rows.length;
     entry.area.rows += b.rows.length;
     entry.area.shown += b.rows.length;
   }
@@ -157,6 +169,16 @@ constexpr std::string_view FilterScript = R"js((function () {
     if (next < waiting.length) idle(readWhileIdle);
   }
   idle(readWhileIdle);
+  // A block a browser has laid out near the window stays laid out, hidden or not, until a frame
+  // finds it away from the window: one of those that gets rows back has them moved into a new
+  // block, which is laid out only if it is near the window. A browser without the event moves none.
+  function fresh(b) {
+    var block = document.createElement("tbody");
+    while (b.block.firstChild) block.appendChild(b.block.firstChild);
+    b.block.parentNode.replaceChild(block, b.block);
+    laidOut.delete(b.block);
+    b.block = block;
+  }
   function apply() {
     if (!areas) findAreas();
     while (next < waiting.length) read(waiting[next++]);
@@ -168,16 +190,33 @@ constexpr std::string_view FilterScript = R"js((function () {
       var whole = !filtered || area.name.indexOf(wanted) >= 0;
       var shownArea = 0;
       area.blocks.forEach(function (b) {
-        var shownBlock = 0;
-        for (var i = 0; i < b.rows.length; i++) {
-          var show = whole || b.texts[i].indexOf(wanted) >= 0;
-          if (show !== b.shown[i]) {
-            b.rows[i].hidden = !show;
-            b.shown[i] = show;
+        var count = b.rows.length, shownBlock = count, i;
+        if (!whole) {
+          shownBlock = 0;
+          for (i = 0; i < count; i++) {
+            var show = b.texts[i].indexOf(wanted) >= 0;
+            b.wanted[i] = show;
+            if (show) shownBlock++;
           }
-          if (show) shownBlock++;
+        } else if (b.hidden > 0) {
+          for (i = 0; i < count; i++) b.wanted[i] = true;
         }
-        if (b.block.hidden !== (shownBlock === 0)) b.block.hidden = shownBlock === 0;
+        var empty = shownBlock === 0;
+        if (!empty && (b.hidden > 0 || shownBlock < count)) {
+          for (i = 0; i < count; i++) {
+            if (b.wanted[i] !== b.shown[i]) {
+              b.rows[i].hidden = !b.wanted[i];
+              b.shown[i] = b.wanted[i];
+              b.hidden += b.wanted[i] ? -1 : 1;
+            }
+          }
+        }
+        if (!empty && (b.empty || b.shownRows < shownBlock) && laidOut.has(b.block)) fresh(b);
+        b.shownRows = shownBlock;
+        if (empty !== b.empty) {
+          b.block.hidden = empty;
+          b.empty = empty;
+        }
         shownArea += shownBlock;
       });
       if (area.section.hidden !== (shownArea === 0)) {
