@@ -25,8 +25,9 @@ constexpr std::size_t MaxInputSize = 256 * 1024;
 constexpr std::size_t MaxParameters = 16;
 constexpr std::size_t MaxParameterLength = 300;
 
-// Header byte 0, bits 0 to 2: the memory budget of the sort. Small budgets make it spill to the
-// work file; 3092 bytes is the least that sorts 162-byte records at all.
+// Header byte 0, bits 0 to 2: the memory budget of the sort. Small budgets make it spill its
+// 16-byte keys to the work file once a board has more records than they hold (2416 bytes is the
+// least that sorts at all).
 constexpr std::int32_t Budgets[8] = {0, 0, 0, 0, 3092, 6000, 20000, 120000};  // 0: the default
 constexpr std::uint8_t UpperCaseHostFiles = 0x08;                             // header byte 0
 constexpr std::uint8_t StaleWorkFile = 0x10;                                  // header byte 0

@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
     write("sample-options", run);
 
     run = RunOf(sample);
-    run.Budget = 3092;  // one record a page, three buffers
+    run.Budget = 3092;  // the table's smallest
     write("sample-spill-smallest", run);
 
     run = RunOf(sample_board::GenerateBoard(300, 1, FuzzToday));
