@@ -2,6 +2,7 @@
 #include "pages/entry_page.h"
 
 #include "pages/figures.h"
+#include "pages/page_style.h"
 #include "platform/publish.h"
 #include "platform/run_error.h"
 #include "text/cp437.h"
@@ -11,22 +12,14 @@ namespace {
 
 constexpr std::uint16_t PagesSegment = 0x0004;
 
-// The pages' colours (every text at least 4.5:1 on its background in both schemes), and a list
-// of the lists that reads well on a narrow screen and on paper.
+// The entry page's own rules after the pages' shared style: a narrower body, and a list of the
+// lists that reads well on a narrow screen and on paper.
 constexpr std::string_view StyleSheet =
-    R"css(:root{color-scheme:light dark;--bg:#fff;--fg:#1a1a1a;--muted:#595959;--rule:#d0d0d0;--link:#0645ad}
-@media (prefers-color-scheme:dark){:root{--bg:#141414;--fg:#e8e8e8;--muted:#a6a6a6;--rule:#3d3d3d;--link:#8ab4f8}}
-body{margin:0 auto;max-width:50rem;padding:1rem;background:var(--bg);color:var(--fg);font:1rem/1.45 system-ui,sans-serif}
-h1{font-size:1.6rem;margin:0 0 .3rem}
-h2{font-size:1.25rem;margin:1.5rem 0 .4rem}
-header p{margin:.2rem 0}
-a{color:var(--link)}
-.count,.run{color:var(--muted)}
-.count{white-space:nowrap}
+    R"css(body{max-width:50rem}
 ul{list-style:none;margin:0;padding:0}
 li{padding:.5rem 0;border-bottom:1px solid var(--rule)}
 li a.page{font-weight:bold;margin-right:.5rem}
-@media print{:root{--bg:#fff;--fg:#000;--muted:#333;--rule:#999;--link:#000}body{max-width:none;padding:0}}
+@media print{body{max-width:none}}
 )css";
 
 bool IsBlank(std::string_view text) {
@@ -84,6 +77,7 @@ void AppendEntryPage(std::string& out, const EntryPageTop& top) {
     out.append("\">\n");
   }
   out.append("<style>\n");
+  out.append(SharedStyle);
   out.append(StyleSheet);
   out.append("</style>\n</head>\n<body>\n<header>\n<h1>");
   AppendHeading(out, top);

@@ -5,6 +5,7 @@
 
 #include "board/real6.h"
 #include "pages/figures.h"
+#include "pages/page_style.h"
 #include "text/cp437.h"
 
 namespace roster {
@@ -20,15 +21,8 @@ namespace {
 // laid out, black on white, no filter. The filter's room is kept (.js, set by the head's script)
 // before the filter comes, so nothing moves when it does, and without scripts nothing is empty.
 constexpr std::string_view StyleSheet =
-    R"css(:root{color-scheme:light dark;--bg:#fff;--fg:#1a1a1a;--muted:#595959;--rule:#c4c4c4;--band:#f0f0f0;--link:#0645ad;--row:2.9rem}
-@media (prefers-color-scheme:dark){:root{--bg:#141414;--fg:#e8e8e8;--muted:#a6a6a6;--rule:#474747;--band:#242424;--link:#8ab4f8}}
-body{margin:0 auto;max-width:80rem;padding:1rem;background:var(--bg);color:var(--fg);font:1rem/1.45 system-ui,sans-serif}
-h1{font-size:1.6rem;margin:0 0 .3rem}
-h2{font-size:1.25rem;margin:1.5rem 0 .4rem}
-header p{margin:.2rem 0}
-a{color:var(--link)}
-.count,.run{color:var(--muted)}
-.count{white-space:nowrap}
+    R"css(:root{--row:2.9rem}
+body{max-width:80rem}
 .pages ul{list-style:none;margin:0 0 .6rem;padding:0;display:flex;flex-wrap:wrap;gap:.2rem 1.2rem}
 .pages [aria-current]{font-weight:bold}
 .areas ul{margin:.2rem 0;padding-left:1.2rem;columns:20rem}
@@ -66,8 +60,7 @@ td:nth-child(7)::before{content:"By "}
 td::before{color:var(--muted);font-weight:normal}
 }
 @media print{
-:root{--bg:#fff;--fg:#000;--muted:#333;--rule:#999;--band:#eee;--link:#000}
-body{max-width:none;padding:0;font-size:10pt}
+body{max-width:none;font-size:10pt}
 a{text-decoration:none}
 .js .find,.pages{display:none}
 thead{display:table-header-group}
@@ -503,6 +496,7 @@ void AppendPageStart(std::string& out, const PageTop& top, const PageTally& tall
   }
   out.append(HeadScript);
   out.append("<style>\n");
+  out.append(SharedStyle);
   out.append(StyleSheet);
   AppendBlockRules(out, tally);
   out.append("</style>\n</head>\n<body>\n<header>\n");
