@@ -52,10 +52,14 @@ endforeach()
 
 # A README for the installed tree: the repository's README speaks of the repository.
 install(FILES packaging/installed-README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME README.md)
-install(FILES examples/sample-board.txt examples/roster.service examples/roster.timer
-              examples/roster@.service examples/roster@.timer examples/roster-pages.conf
-              examples/roster.crontab examples/roster.cron.d
-        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+# The examples, their commands naming the installed roster (cmake/install_examples.cmake).
+install(CODE "
+  set(ROSTER_EXAMPLES_SOURCE \"${CMAKE_CURRENT_SOURCE_DIR}/examples\")
+  set(ROSTER_EXAMPLES sample-board.txt roster.service roster.timer roster@.service roster@.timer
+      roster-pages.conf roster.crontab roster.cron.d)
+  set(ROSTER_EXAMPLES_DOCDIR \"${CMAKE_INSTALL_DOCDIR}\")
+  set(ROSTER_EXAMPLES_BINDIR \"${CMAKE_INSTALL_BINDIR}\")")
+install(SCRIPT cmake/install_examples.cmake)
 
 # The copyright file in Debian's machine-readable format, made from LICENSE so that the licence
 # is written down once: its notice line gives the holders, its paragraphs the terms, each line

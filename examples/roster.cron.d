@@ -3,8 +3,8 @@
 # names there with a dot in them, and files that are not root's or that the group or others may
 # write (root's with mode 0644 is right). The entries are those of roster.crontab with the user
 # between the time and the command.
-# cron runs it with PATH=/usr/bin:/bin, which lacks /usr/local/bin: name roster by its full
-# path, /usr/bin/roster from the package, /usr/local/bin/roster after cmake --install.
+# cron runs it with PATH=/usr/bin:/bin, which may lack the directory roster is in: the entries
+# name roster by its full path, the one it was installed at.
 # The screen texts of the last run are kept in roster.log in the board's directory. cron mails
 # whatever the entry writes to the user of the entry (or to MAILTO=, set above the entries);
 # after a run that fails the entry writes roster's exit code.

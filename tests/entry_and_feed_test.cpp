@@ -324,7 +324,6 @@ FeedSeen ReadFeed(const BoardDirectory& board, const std::string& feed) {
   return seen;
 }
 
-
 // The feed against the rows of its page: well-formed, its entries the newest rows (at most 200),
 // newest first and in the page's order within a day, each linked to its row and dated by it, each
 // id its own.

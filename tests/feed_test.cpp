@@ -91,7 +91,7 @@ TEST(FeedTest, OnlyTheNewestTwoHundredAreKept) {
     for (int i = 0; i < count; ++i) {
       const int day = 1 + (i * 7919) % 28;
       const int month = 1 + (i * 104729) % 12;
-      char date[9];
+      char date[16];  // room for any int, so that no build warns of a cut
       std::snprintf(date, sizeof date, "%02d/%02d/%02d", month, day, (i * 31) % 100);
       const FileInfoRecord record = RecordOf("F" + std::to_string(i), date);
       newest.Offer(record, 1);
