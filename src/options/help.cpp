@@ -16,6 +16,7 @@ namespace {
 constexpr std::uint16_t OptionsSegment = 0x0002;
 constexpr int AnsweredExitCode = 0;
 
+constexpr std::string_view Usage = "Usage: roster [-C DIR] [option ...]";
 constexpr std::string_view Help =
     "Usage: roster [-C DIR] [option ...]\n"
     "Writes the file lists of the bulletin board in the current directory, or with\n"
@@ -66,6 +67,8 @@ constexpr std::string_view Help =
     "\n"
     "The manual: man roster (in the source tree: man -l man/roster.1).\n";
 
+static_assert(Help.starts_with(Usage) && Help[Usage.size()] == '\n');
+
 bool AsksForHelp(std::string_view parameter) { return parameter == "--help" || parameter == "-h"; }
 
 bool AsksForVersion(std::string_view parameter) {
@@ -75,6 +78,8 @@ bool AsksForVersion(std::string_view parameter) {
 }  // namespace
 
 std::string_view HelpText() { return Help; }
+
+std::string_view UsageLine() { return Usage; }
 
 bool AsksForHelpOrVersion(std::string_view parameter) {
   return AsksForHelp(parameter) || AsksForVersion(parameter);
