@@ -30,21 +30,8 @@ bool NamesOption(std::string_view text, char capital) {
   return Occurs(std::string_view(prefix, 3), text) || Occurs(std::string_view(small, 3), text);
 }
 
-// The options by the letter of their prefix, with what each sets as the screen names it and the
-// field that holds it.
-struct OptionName {
-  char Letter;
-  const char* Sets;
-  ShortString<OptionCapacity> ListOptions::*Field;
-};
-constexpr OptionName OptionNames[] = {
-    {'X', "NoList Areas", &ListOptions::NoListAreas},
-    {'P', "Phone Message", &ListOptions::PhoneMessage},
-    {'H', "Heading", &ListOptions::Heading},
-    {'L', "Number of Lines", &ListOptions::NumberOfLines},
-    {'N', "New Since", &ListOptions::NewSince},
-    {'W', "the page directory", &ListOptions::PageDirectory},
-};
+// The options by the letter of their prefix.
+constexpr char OptionLetters[] = {'X', 'P', 'H', 'L', 'N', 'W'};
 
 // Options whose value is the text from the fourth character, which the option's capacity cuts.
 bool TakesTheValueAsItStands(char letter) { return letter != 'N' && letter != 'W'; }
@@ -96,10 +83,10 @@ std::string LineLength(const LineRead& read) {
 // in it, as in "the value of /P: loses its last 13 characters".
 std::string CutOff(std::string_view line, const LineRead& read) {
   std::string prefixes;
-  for (const OptionName& option : OptionNames) {
-    if (!NamesOption(line, option.Letter)) continue;
+  for (char letter : OptionLetters) {
+    if (!NamesOption(line, letter)) continue;
     prefixes += prefixes.empty() ? "/" : " and /";
-    prefixes += option.Letter;
+    prefixes += letter;
     prefixes += ':';
   }
   return "the value of " + prefixes + " loses its last " + (read.Whole ? "" : "at least ") +
@@ -110,8 +97,8 @@ std::string CutOff(std::string_view line, const LineRead& read) {
 // line whole read whose every option drops them at the end of its value.
 bool CutTakesNothingKept(std::string_view kept, std::string_view cutOff, bool whole) {
   if (!whole || cutOff.find_first_not_of(Blanks) != std::string_view::npos) return false;
-  for (const OptionName& option : OptionNames)
-    if (NamesOption(kept, option.Letter) && !DropsTrailingBlanks(option.Letter)) return false;
+  for (char letter : OptionLetters)
+    if (NamesOption(kept, letter) && !DropsTrailingBlanks(letter)) return false;
   return true;
 }
 
@@ -147,8 +134,8 @@ bool ParseOption(std::string_view parameter, ListOptions& options) {
 
 bool HoldsOption(std::string_view parameter) {
   const std::string_view s = parameter.substr(0, ParameterCapacity);
-  for (const OptionName& option : OptionNames)
-    if (NamesOption(s, option.Letter)) return true;
+  for (char letter : OptionLetters)
+    if (NamesOption(s, letter)) return true;
   return Occurs("/?", s);
 }
 
@@ -158,13 +145,13 @@ bool ParseOption(std::string_view parameter, ListOptions& options, std::string_v
   // The blanks at the end of s are those of the value: the prefix before them has none.
   const std::string_view trimmed = WithoutTrailingBlanks(value);
   bool found = false;
-  for (const OptionName& option : OptionNames) {
-    if (!NamesOption(s, option.Letter)) continue;
+  for (char letter : OptionLetters) {
+    if (!NamesOption(s, letter)) continue;
     found = true;
-    const std::string_view own = DropsTrailingBlanks(option.Letter) ? trimmed : value;
-    if (TakesTheValueAsItStands(option.Letter) && own.size() > std::size_t{OptionCapacity})
+    const std::string_view own = DropsTrailingBlanks(letter) ? trimmed : value;
+    if (TakesTheValueAsItStands(letter) && own.size() > std::size_t{OptionCapacity})
       Warn(options, where,
-           std::string("the value of /") + option.Letter + ": has " + std::to_string(own.size()) +
+           std::string("the value of /") + letter + ": has " + std::to_string(own.size()) +
                " characters; the last " + std::to_string(own.size() - OptionCapacity) +
                " are dropped; shorten it to " + std::to_string(OptionCapacity));
   }
@@ -257,9 +244,9 @@ void ReadOptionFile(ListOptions& options) {
     std::string line = platform::ReadTextLine(file, ParameterCapacity);
     platform::CheckIo(OptionsSegment, 0x0022);
     platform::ActOnStop();
+    const bool whole = line.size() < std::size_t{ParameterCapacity};
     // A byte-order mark, as Windows editors write one, is never part of an option.
     if (lineNumber == 1 && line.rfind(ByteOrderMark, 0) == 0) line.erase(0, ByteOrderMark.size());
-    const bool whole = line.size() < std::size_t{ParameterCapacity};
     // An indented line reads as if it began with its first character that is not a blank.
     const std::size_t first = line.find_first_not_of(Blanks);
     if (first == std::string::npos) continue;
