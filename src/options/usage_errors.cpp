@@ -64,6 +64,8 @@ std::string NearestWord(std::string_view slip) {
   std::string_view nearest;
   std::size_t fewestEdits = MostEditsOfALongWord + 1;
   for (const KnownWord& word : KnownWords) {
+    // The edits are at least the difference of the lengths: a long slip is far from every word.
+    if (name.size() > word.Compared.size() + MostEditsOfALongWord) continue;
     const std::size_t edits = EditDistance(name, word.Compared);
     const bool close = word.Compared.size() <= ShortWordLength
                            ? name.size() == word.Compared.size() && edits == 0
