@@ -1,9 +1,9 @@
-// The run, step by step: the board directory's check, options, date bounds, the parameters on the
-// screen, the board directory's lock, the board's files, the check of the sort's work file's
-// name, the banner, the lists (and with /W: their pages, the entry page, the feed and the lists
-// beside the pages), their heading blocks, the sort that fills them, the closing blocks, the
-// publication of the lists and pages, and once they are published, "Finished!" and the time. A
-// run that ends otherwise says on standard error what became of the lists.
+// The run, step by step: the refusal of a usage error, the board directory's check, options, date
+// bounds, the parameters on the screen, the board directory's lock, the board's files, the check of
+// the sort's work file's name, the banner, the lists (and with /W: their pages, the entry page, the
+// feed and the lists beside the pages), their heading blocks, the sort that fills them, the closing
+// blocks, the publication of the lists and pages, and once they are published, "Finished!" and the
+// time. A run that ends otherwise says on standard error what became of the lists.
 #include "run/driver.h"
 
 #include <cstdint>
