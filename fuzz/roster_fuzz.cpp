@@ -23,6 +23,7 @@
 
 #include "fuzz_input.h"
 #include "options/help.h"
+#include "options/usage_errors.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/faults.h"
@@ -69,7 +70,7 @@ std::optional<std::string> ReadFile(const std::string& name) {
 }
 
 const std::set<int>& KnownExitCodes() {
-  static const std::set<int> codes = {0,   1,   2,   3,   4,   5,   99,  100, 101, 103,
+  static const std::set<int> codes = {0,   1,   2,   3,   4,   5,   64,  99,  100, 101, 103,
                                       129, 131, 143, 150, 152, 160, 161, 162, 203, 255};
   return codes;
 }
@@ -214,6 +215,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       // Warnings of the options may come first.
       if (errors.find("roster: sort failed: ") == std::string::npos)
         Broken("no line on standard error", 99, screen);
+    } else if (exitCode == roster::UsageErrorExitCode) {
+      // Refused before anything is read: two lines on standard error, nothing on the screen.
+      if (!screen.empty() || !EndsWith(errors, std::string(roster::UsageLine()) + "\n"))
+        Broken("a usage error without its lines", exitCode, screen);
     } else if (exitCode != 1 && !StoppedBySignal(exitCode)) {
       char report[32];
       std::snprintf(report, sizeof report, "Runtime error %03d at ", exitCode);

@@ -1,5 +1,6 @@
 // --help, -h, --version and -V: answered by the real binary before anything is read or written,
-// only as whole command-line parameters; near misses are parameters like any other.
+// only as whole command-line parameters; near misses are usage errors, or parameters like any
+// other.
 #include "options/help.h"
 
 #include <gtest/gtest.h>
@@ -64,14 +65,8 @@ TEST(HelpTest, NearMissesAndTheOptionFileFollowTheOptionRules) {
     std::string optionFile;  // empty: none
     std::string heading;
   } cases[] = {
-      {{"--helpx"}, "", ""},
-      {{"-help"}, "", ""},
-      {{"--HELP"}, "", ""},
-      {{"-H"}, "", ""},
-      {{"-v"}, "", ""},
-      {{"--version=1"}, "", ""},
+      // Near misses that begin with "-" are usage errors (usage_errors_test.cpp).
       {{" -h"}, "", ""},
-      {{"-h "}, "", ""},
       {{"/H:--help"}, "", "--help"},
       {{"/h:-V"}, "", "-V"},
       {{}, "--help\r\n-V\r\n-h\r\n--version\r\n", ""},
@@ -113,6 +108,7 @@ TEST(HelpTest, TheHelpTextNamesEveryOptionTheFilesAndTheManualWithinEightyColumn
                             "code page 437",
                             "iconv -f CP437 -t UTF-8",
                             "Exit status",
+                            "64",
                             "man roster"})
     EXPECT_NE(help.find(named), std::string::npos) << named;
   EXPECT_EQ(help.rfind("Usage: roster ", 0), 0u);

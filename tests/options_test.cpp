@@ -112,16 +112,19 @@ enum class Warned {
   OtherCentury,  // a year that its kept two digits give to the other century
 };
 
+// The warnings name the place of the value: here a line of ROSTER.CFG.
+constexpr const char* Place = "ROSTER.CFG line 3";
+
 std::string NoFormWarning(const std::string& parameter, const std::string& key) {
-  return "roster: warning: \"" + parameter +
+  return std::string("roster: warning: ") + Place + ": \"" + parameter +
          "\" is not a real date in one of the forms MM/DD/YY, MM/DD/YYYY, YYYY-MM-DD or -DAYS "
          "(1 to 4 digits); the new-since date is \"" +
-         key + "\", taken as it stands\n";
+         key + "\", taken as it stands; write the date in one of those forms\n";
 }
 
 std::string CenturyWarning(const std::string& parameter, const std::string& key,
                            const std::string& standsFor) {
-  return "roster: warning: \"" + parameter +
+  return std::string("roster: warning: ") + Place + ": \"" + parameter +
          "\": a year before 1969 or after 2068 cannot be given, as only its last two digits are "
          "kept; the new-since date is \"" +
          key + "\", which stands for " + standsFor + "\n";
@@ -166,7 +169,10 @@ TEST(NewSinceTest, EachFormGivesItsKeyAndOtherValuesWarn) {
       {december22, "/N:2026-13-45", "3-/2026-", Warned::NoForm, ""},
       {december22, "/N:2026-02-29", "2-/2026-", Warned::NoForm, ""},
       {december22, "/N:2026-12-1", "2-/2026-", Warned::NoForm, ""},
-      {december22, "/N:12/01/26 ", "26/12/01", Warned::NoForm, ""},
+      // Blanks and tabs after the value are dropped.
+      {december22, "/N:12/01/26 ", "26/12/01", Warned::Nothing, ""},
+      {december22, "/N:-7 \t", "26/12/15", Warned::Nothing, ""},
+      {december22, "/N:12/01/26 x", "26/12/01", Warned::NoForm, ""},
       {december22, "/N:6/5/88", "/6/5/8", Warned::NoForm, ""},
       {december22, "/N:-12345", "/-1234", Warned::NoForm, ""},
       {december22, "/N:-", "/-", Warned::NoForm, ""},
@@ -178,7 +184,8 @@ TEST(NewSinceTest, EachFormGivesItsKeyAndOtherValuesWarn) {
   for (const Case& c : cases) {
     platform::ScopedCalendar calendar(c.today);
     platform::StartConsoleCaptured(platform::ConsoleMode::PlainLines);
-    ListOptions o = Parsed({c.parameter});
+    ListOptions o;
+    ParseOption(c.parameter, o, Place);
     EXPECT_EQ(o.NewSince.View(), c.key) << c.parameter;
     std::string warning;
     if (c.warned == Warned::NoForm) warning = NoFormWarning(c.parameter, c.key);
@@ -309,15 +316,20 @@ struct ListsAndErrors {
   std::string Lists;  // every list in use, one after the other
 };
 
+// The board has a page directory www, where /W:www puts a copy of each list.
 ListsAndErrors RunWithOptions(const std::string& optionFile,
                               const std::vector<std::string>& parameters) {
   BoardDirectory board;
   testing_support::WriteSampleBoard(board);
+  EXPECT_EQ(::mkdir(board.PathOf("www").c_str(), 0755), 0);
   if (!optionFile.empty()) board.Write("ROSTER.CFG", optionFile);
   const testing_support::RunResult run = testing_support::RunBinary(board, parameters);
   std::string lists;
-  for (const char* name : {"since.lst", "monthly.lst", "all.lst"})
+  for (const char* name : {"since.lst", "monthly.lst", "all.lst"}) {
     if (board.Exists(name)) lists += std::string(name) + ":\n" + board.Read(name);
+    const std::string copy = std::string("www/") + name;
+    if (board.Exists(copy)) lists += copy + ":\n" + board.Read(copy);
+  }
   return {run.ExitCode, run.Errors, lists};
 }
 
@@ -340,17 +352,11 @@ TEST(OptionWarningsTest, WhatIsIgnoredOrCutIsSaidAndMeansWhatItMeantBefore) {
        "",
        "/H:Files\r\n",
        {}},
-      {"a comment that holds an option",
-       "; /X:GM is off for now\r\n",
-       {},
-       "roster: warning: ROSTER.CFG line 1: the line begins as a comment but its options take "
-       "effect: NoList Areas \"X:GM is off for now\"\n",
-       "/X:X:GM is off for now\r\n",
-       {}},
       {"a line of no option",
        "/H:Files\r\nShow new files\r\n",
        {},
-       "roster: warning: ROSTER.CFG line 2: \"Show new files\" holds no option; it is ignored\n",
+       "roster: warning: ROSTER.CFG line 2: \"Show new files\" holds no option; it is ignored (an "
+       "option begins /X: /P: /H: /L: /N: or /W:, a comment with ; or #)\n",
        "/H:Files\r\n",
        {}},
       {"a byte-order mark", "\xEF\xBB\xBF/H:Files\r\n", {}, "", "/H:Files\r\n", {}},
@@ -358,30 +364,32 @@ TEST(OptionWarningsTest, WhatIsIgnoredOrCutIsSaidAndMeansWhatItMeantBefore) {
        "/H:" + std::string(70, 'h') + "\r\n",
        {},
        "roster: warning: ROSTER.CFG line 1: the line has 73 characters; only the first 60 are "
-       "read, so the value of /H: loses its last 13 characters\n",
+       "read, so the value of /H: loses its last 13 characters; shorten the line to 60 "
+       "characters\n",
        "/H:" + std::string(57, 'h') + "\r\n",
        {}},
+      // Typos that begin with "-" are usage errors (usage_errors_test.cpp).
       {"typos on the command line",
        "",
-       {"/N-7", "/L3", "-W:www", "--hepl"},
-       "roster: warning: parameter 1: \"/N-7\" holds no option; it is ignored\n"
-       "roster: warning: parameter 2: \"/L3\" holds no option; it is ignored\n"
-       "roster: warning: parameter 3: \"-W:www\" holds no option; it is ignored\n"
-       "roster: warning: parameter 4: \"--hepl\" holds no option; it is ignored\n",
+       {"/N-7", "/L3"},
+       "roster: warning: parameter 1: \"/N-7\" holds no option; it is ignored (an option begins "
+       "/X: /P: /H: /L: /N: or /W:)\n"
+       "roster: warning: parameter 2: \"/L3\" holds no option; it is ignored (an option begins "
+       "/X: /P: /H: /L: /N: or /W:)\n",
        "",
        {}},
-      {"/L: with a trailing blank",
+      {"/L: of no meaning",
        "",
-       {"/L:3 "},
-       "roster: warning: parameter 1: /L: is \"3 \", which is neither 2 nor 3: two lines per "
-       "entry\n",
+       {"/L:3x"},
+       "roster: warning: parameter 1: /L: is \"3x\", which is neither 2 nor 3: two lines per "
+       "entry; write /L:2 or /L:3\n",
        "",
        {"/L:2"}},
       {"a phone message cut to fit",
        "",
        {longPhone},
        "roster: warning: parameter 1: the value of /P: has 70 characters; the last 10 are "
-       "dropped\n",
+       "dropped; shorten it to 60\n",
        "",
        {"/P:" + std::string(60, 'p')}},
       {"options that mean what they say",
@@ -400,6 +408,74 @@ TEST(OptionWarningsTest, WhatIsIgnoredOrCutIsSaidAndMeansWhatItMeantBefore) {
     EXPECT_EQ(same.Errors, "");
     EXPECT_EQ(warned.Lists, same.Lists);
     EXPECT_FALSE(warned.Lists.empty());
+  }
+}
+
+// ROSTER.CFG lines as an operator writes them: a comment (the first character that is not a
+// blank or tab is ; or #) is ignored whole, options in it included; an indented line reads as
+// the line without its indentation, the 60-character cut counted from the option; blanks and tabs
+// after the value of /N:, /L: and /W: are dropped, also on the command line. Each run says
+// nothing on standard error and writes the lists of the line written cleanly, byte for byte.
+TEST(OptionLinesTest, CommentsIndentationAndTrailingBlanksReadAsTheLineWrittenCleanly) {
+  struct Case {
+    std::string file;
+    std::vector<std::string> parameters;
+    std::string cleanFile;
+    std::vector<std::string> cleanParameters;
+  } cases[] = {
+      {"# /W:/var/www/old\r\n/H:Files\r\n", {}, "/H:Files\r\n", {}},
+      {"; /X:ABC is off for now\r\n", {}, "", {}},
+      {"  # set the heading with /H: below\r\n/H:My BBS\r\n", {}, "/H:My BBS\r\n", {}},
+      {"\t;/L:3\r\n", {}, "", {}},
+      {" /H:My BBS\r\n", {}, "/H:My BBS\r\n", {}},
+      {"\t/L:3\r\n", {}, "/L:3\r\n", {}},
+      {" \t /X:AB\r\n", {}, "/X:AB\r\n", {}},
+      {"    /H:" + std::string(57, 'h') + "\r\n", {}, "/H:" + std::string(57, 'h') + "\r\n", {}},
+      {"/N:-7 \r\n", {}, "/N:-7\r\n", {}},
+      {"/N:-7\t\r\n", {}, "/N:-7\r\n", {}},
+      {"/L:3 \r\n", {}, "/L:3\r\n", {}},
+      {"/L:3\t \r\n", {}, "/L:3\r\n", {}},
+      {"/W:www \r\n", {}, "/W:www\r\n", {}},
+      {"/W:www\t\r\n", {}, "/W:www\r\n", {}},
+      {"/W:www" + std::string(70, ' ') + "\r\n", {}, "/W:www\r\n", {}},  // the cut takes blanks
+      {"", {"/N:-7 "}, "", {"/N:-7"}},
+      {"", {"/L:3\t"}, "", {"/L:3"}},
+      {"", {"/W:www "}, "", {"/W:www"}},
+      {"", {"/W:www" + std::string(70, ' ')}, "", {"/W:www"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file + (c.parameters.empty() ? "" : c.parameters[0]));
+    const ListsAndErrors slipped = RunWithOptions(c.file, c.parameters);
+    const ListsAndErrors clean = RunWithOptions(c.cleanFile, c.cleanParameters);
+    EXPECT_EQ(slipped.ExitCode, 0) << slipped.Errors;
+    EXPECT_EQ(slipped.Errors, "");
+    EXPECT_EQ(clean.ExitCode, 0) << clean.Errors;
+    EXPECT_EQ(slipped.Lists, clean.Lists);
+    EXPECT_FALSE(slipped.Lists.empty());
+  }
+}
+
+// --check names the comment lines of ROSTER.CFG that it skipped, and says nothing of comments
+// when there are none.
+TEST(OptionLinesTest, CheckShowsTheCommentLinesSkipped) {
+  struct Case {
+    std::string file;
+    std::string shown;  // "" when no line of comments is shown
+  } cases[] = {
+      {"; nightly\r\n/H:Files\r\n\r\n  # /W:old\r\n", "Comments skipped: ROSTER.CFG lines 1, 4\n"},
+      {"/H:Files\r\n\t;/L:3\r\n", "Comments skipped: ROSTER.CFG line 2\n"},
+      {"/H:Files\r\n\r\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    BoardDirectory board;
+    testing_support::WriteSampleBoard(board);
+    board.Write("ROSTER.CFG", c.file);
+    const testing_support::RunResult check = testing_support::RunBinary(board, {"--check"});
+    EXPECT_EQ(check.ExitCode, 0) << check.Errors;
+    EXPECT_NE(check.Screen.find("Option file: ROSTER.CFG\n" + c.shown + "Page directory:"),
+              std::string::npos)
+        << check.Screen;
   }
 }
 

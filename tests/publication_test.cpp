@@ -10,6 +10,7 @@
 // sync.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -389,6 +390,28 @@ TEST(PublicationTest, SigkillAtAnyMomentLeavesEachListOldOrNewAndTheNextRunClean
   for (const char* list : Lists) EXPECT_TRUE(board.Read(list) == fresh[list]) << list;
 }
 
+// A page directory that another run holds (its lock taken here) refuses the run, naming the
+// directory by its full path, and the board is left as it was.
+TEST(PublicationTest, ARunIsRefusedWhileAnotherHoldsItsPageDirectory) {
+  BoardDirectory board;
+  testing_support::WriteSampleBoard(board);
+  ASSERT_EQ(::mkdir(board.PathOf("www").c_str(), 0755), 0);
+  ASSERT_EQ(RunBinary(board, {"/W:www"}).ExitCode, 0);
+  const int lock = ::open(board.PathOf("www").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+  const DirectorySnapshot before = TakeSnapshot(board);
+  const RunResult run = RunBinary(board, {"/L:3", "/W:www"});
+  ::close(lock);
+  EXPECT_EQ(run.ExitCode, 5);
+  EXPECT_EQ(run.Errors, testing_support::ErrorReportLine(
+                            "cannot lock the page directory www (/W:): another run of roster is "
+                            "working in " +
+                                std::filesystem::canonical(board.PathOf("www")).string(),
+                            5, "0004:0010"));
+  EXPECT_TRUE(TakeSnapshot(board) == before) << "the refused run changed something";
+}
+
 TEST(PublicationTest, ASecondRunIsRefusedAtOnceWhileTheFirstWorksInTheBoard) {
   BoardDirectory board;
   WriteGeneratedBoard(board, 30000);
@@ -404,7 +427,8 @@ TEST(PublicationTest, ASecondRunIsRefusedAtOnceWhileTheFirstWorksInTheBoard) {
       << second.Screen;
   EXPECT_EQ(second.Errors, testing_support::ErrorReportLine(
                                "cannot lock the board directory: another run of roster is working "
-                               "in it",
+                               "in " +
+                                   std::filesystem::canonical(board.Path()).string(),
                                5, "0001:0018"));
   EXPECT_TRUE(TakeSnapshot(board) == before) << "the refused run changed something";
   first.Kill(SIGCONT);

@@ -16,6 +16,7 @@ namespace {
 constexpr std::uint16_t OptionsSegment = 0x0002;
 constexpr int AnsweredExitCode = 0;
 
+constexpr std::string_view Usage = "Usage: roster [-C DIR] [option ...]";
 constexpr std::string_view Help =
     "Usage: roster [-C DIR] [option ...]\n"
     "Writes the file lists of the bulletin board in the current directory, or with\n"
@@ -23,7 +24,8 @@ constexpr std::string_view Help =
     "\n"
     "Options come from ROSTER.CFG (one per line), then from the command line, which\n"
     "wins. A prefix counts anywhere in a parameter, in either letter case; its value\n"
-    "starts at the parameter's fourth character and is cut to 60 characters.\n"
+    "starts at the parameter's fourth character and is cut to 60 characters; the\n"
+    "values of /N:, /L: and /W: lose the blanks and tabs at their end.\n"
     "  /X:letters  file areas to leave out of every list (letter case counts)\n"
     "  /H:text     heading, centred at the top of every list\n"
     "  /P:text     phone message, centred under the heading\n"
@@ -40,16 +42,25 @@ constexpr std::string_view Help =
     "              new-files.atom and, unless DIR is the board directory, a copy\n"
     "              of each list\n"
     "  /?          shows a short usage text and ends with exit status 1\n"
-    "  --check     shows the settings, the board's files, each list's entries and\n"
-    "              the files a run would write, and writes nothing: exit status 0,\n"
-    "              1 when there are warnings, else the failure a run would end with\n"
+    "  --check     shows the settings, the comment lines of ROSTER.CFG skipped, the\n"
+    "              board's files, each list's entries and the files a run would\n"
+    "              write, and writes nothing: exit status 0, 1 when there are\n"
+    "              warnings, else the failure a run would end with\n"
     "  -h, --help  shows this text, and -V, --version the version; each counts only\n"
     "              as a whole command-line parameter, and then nothing is read or\n"
     "              written\n"
     "\n"
-    "In ROSTER.CFG a blank line, or one that begins with ; or # and holds no option,\n"
-    "is a comment. What is ignored, cut or of no meaning gets a warning on standard\n"
-    "error, naming the parameter or line; a warning changes no option.\n"
+    "A parameter that begins with - and holds no option prefix is a usage error,\n"
+    "unless it is --check, -h, --help, -V or --version; so are -C DIR and\n"
+    "--directory=DIR anywhere but at the start, and --directory without =DIR. A\n"
+    "usage error is told on standard error with the usage line, and the run ends\n"
+    "with exit status 64 before anything is read or written.\n"
+    "\n"
+    "In ROSTER.CFG the blanks and tabs a line begins with are skipped (the cut to 60\n"
+    "characters counts from there); a line that then begins with ; or # is a\n"
+    "comment, ignored whole, and a blank line says nothing. What is ignored, cut or\n"
+    "of no meaning gets a warning on standard error, naming the parameter or line\n"
+    "and what to do; a warning changes no option.\n"
     "\n"
     "Files, all in the current directory:\n"
     "  fileinfo.dat, configwc.bbs       the board's files, only read\n"
@@ -60,11 +71,13 @@ constexpr std::string_view Help =
     "iconv -f CP437 -t UTF-8 all.lst shows one in a UTF-8 terminal.\n"
     "\n"
     "Exit status: 0 done, or this text or the version shown; 1 usage text shown;\n"
-    "99 the sort failed; 255 Ctrl-C; 128 + N ended by signal N; any other is the\n"
-    "failure number of \"Runtime error NNN\" (2 file not found, 5 access denied,\n"
-    "101 disk full, ...).\n"
+    "64 usage error; 99 the sort failed; 255 Ctrl-C; 128 + N ended by signal N; any\n"
+    "other is the failure number of \"Runtime error NNN\" (2 file not found,\n"
+    "5 access denied, 101 disk full, ...).\n"
     "\n"
     "The manual: man roster (in the source tree: man -l man/roster.1).\n";
+
+static_assert(Help.starts_with(Usage) && Help[Usage.size()] == '\n');
 
 bool AsksForHelp(std::string_view parameter) { return parameter == "--help" || parameter == "-h"; }
 
@@ -75,6 +88,8 @@ bool AsksForVersion(std::string_view parameter) {
 }  // namespace
 
 std::string_view HelpText() { return Help; }
+
+std::string_view UsageLine() { return Usage; }
 
 bool AsksForHelpOrVersion(std::string_view parameter) {
   return AsksForHelp(parameter) || AsksForVersion(parameter);

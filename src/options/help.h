@@ -7,6 +7,8 @@ namespace roster {
 
 // The help text: every option with its rules in short, the files, the exit codes, the manual.
 std::string_view HelpText();
+// The help text's first line, "Usage: roster [-C DIR] [option ...]", without its line end.
+std::string_view UsageLine();
 
 // Whether a command-line parameter asks for the help text or the version: it must be exactly
 // --help, -h, --version or -V.

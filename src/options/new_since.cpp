@@ -89,19 +89,19 @@ NewSinceSetting ReadNewSince(std::string_view parameter, const CivilDate& today)
   NewSinceSetting setting;
   if (!read) {
     setting.Key = KeyOfParameter(parameter);
-    setting.Warning = "warning: " + Quoted(parameter) + " is not a real date in one of the forms " +
+    setting.Warning = Quoted(parameter) + " is not a real date in one of the forms " +
                       AcceptedForms + "; the new-since date is " + Quoted(setting.Key) +
-                      ", taken as it stands";
+                      ", taken as it stands; write the date in one of those forms";
     return setting;
   }
   setting.Key = DateKeyOf(read->Date.Year, read->Date.Month, read->Date.Day);
   const int year = read->Date.Year;
   if (read->FullYear && (year < FirstTwoDigitYear || year > LastTwoDigitYear)) {
-    setting.Warning =
-        "warning: " + Quoted(parameter) + ": a year before " + std::to_string(FirstTwoDigitYear) +
-        " or after " + std::to_string(LastTwoDigitYear) +
-        " cannot be given, as only its last two digits are kept; the new-since " + "date is " +
-        Quoted(setting.Key) + ", which stands for " + std::string(WidenedKey(setting.Key).View());
+    setting.Warning = Quoted(parameter) + ": a year before " + std::to_string(FirstTwoDigitYear) +
+                      " or after " + std::to_string(LastTwoDigitYear) +
+                      " cannot be given, as only its last two digits are kept; the new-since " +
+                      "date is " + Quoted(setting.Key) + ", which stands for " +
+                      std::string(WidenedKey(setting.Key).View());
   }
   return setting;
 }

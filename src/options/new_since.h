@@ -11,8 +11,10 @@
 namespace roster {
 
 struct NewSinceSetting {
-  std::string Key;      // what NewSince becomes
-  std::string Warning;  // a line for standard error, or empty when the value is a good date
+  std::string Key;  // what NewSince becomes
+  // What a warning on standard error says of the value, after where it came from; empty when the
+  // value is a good date.
+  std::string Warning;
 };
 
 // The setting for a parameter that holds /N: or /n:, read on the day `today`. The value starts at

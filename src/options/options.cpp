@@ -30,24 +30,25 @@ bool NamesOption(std::string_view text, char capital) {
   return Occurs(std::string_view(prefix, 3), text) || Occurs(std::string_view(small, 3), text);
 }
 
-// The options by the letter of their prefix, with what each sets as the screen names it and the
-// field that holds it.
-struct OptionName {
-  char Letter;
-  const char* Sets;
-  ShortString<OptionCapacity> ListOptions::*Field;
-};
-constexpr OptionName OptionNames[] = {
-    {'X', "NoList Areas", &ListOptions::NoListAreas},
-    {'P', "Phone Message", &ListOptions::PhoneMessage},
-    {'H', "Heading", &ListOptions::Heading},
-    {'L', "Number of Lines", &ListOptions::NumberOfLines},
-    {'N', "New Since", &ListOptions::NewSince},
-    {'W', "the page directory", &ListOptions::PageDirectory},
-};
+// The options by the letter of their prefix.
+constexpr char OptionLetters[] = {'X', 'P', 'H', 'L', 'N', 'W'};
 
 // Options whose value is the text from the fourth character, which the option's capacity cuts.
 bool TakesTheValueAsItStands(char letter) { return letter != 'N' && letter != 'W'; }
+
+// Options whose value loses the blanks and tabs at its end: a number, a date, a path.
+bool DropsTrailingBlanks(char letter) { return letter == 'N' || letter == 'L' || letter == 'W'; }
+
+constexpr std::string_view Blanks = " \t";
+
+// The text without the blanks and tabs at its end.
+std::string_view WithoutTrailingBlanks(std::string_view text) {
+  const std::size_t last = text.find_last_not_of(Blanks);
+  return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
+}
+
+// What an operator is told of a text that holds no option.
+constexpr std::string_view OptionsBegin = "an option begins /X: /P: /H: /L: /N: or /W:";
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
@@ -57,61 +58,48 @@ void Warn(ListOptions& options, std::string_view where, std::string_view text) {
   ++options.Warnings;
 }
 
-// True when the line holds nothing but blanks.
-bool IsBlankLine(std::string_view line) {
-  return line.find_first_not_of(" \t") == std::string_view::npos;
-}
-
-// True when the line's first character but blanks is ; or #, as a comment begins.
-bool BeginsAsComment(std::string_view line) {
-  const std::size_t first = line.find_first_not_of(" \t");
-  return first != std::string_view::npos && (line[first] == ';' || line[first] == '#');
-}
-
-// What the options named in the text now hold, as in "NoList Areas \"GM\"".
-std::string WhatItSets(std::string_view text, const ListOptions& options) {
-  std::string sets;
-  for (const OptionName& option : OptionNames) {
-    if (!NamesOption(text, option.Letter)) continue;
-    if (!sets.empty()) sets += ", ";
-    sets += option.Sets;
-    sets += ' ';
-    sets += Quoted((options.*option.Field).View());
-  }
-  return sets;
-}
-
 // The new-since key of a /N: parameter; a value that is no good date is still used, and said so.
-std::string NewSinceKey(std::string_view s, ListOptions& options) {
+std::string NewSinceKey(std::string_view s, ListOptions& options, std::string_view where) {
   const platform::CalendarReading today = platform::ReadCalendar();
   NewSinceSetting setting = ReadNewSince(s, CivilDate{today.Year, today.Month, today.Day});
-  if (!setting.Warning.empty()) {
-    platform::ReportOnStandardError(setting.Warning);
-    ++options.Warnings;
-  }
+  if (!setting.Warning.empty()) Warn(options, where, setting.Warning);
   return setting.Key;
 }
 
-// The length of a ROSTER.CFG line as the warnings give it: "73", or "at least 255" for a line
+// A ROSTER.CFG line as it was read: its length once its leading blanks are skipped, and whether
+// all of it was read (a line that fills what is read of it may go on).
+struct LineRead {
+  std::size_t Length;
+  bool Whole;
+};
+
+// The length of a ROSTER.CFG line as the warnings give it: "73", or "at least 200" for a line
 // that fills what is read of it.
-std::string LineLength(std::size_t length) {
-  return length < std::size_t{ParameterCapacity} ? std::to_string(length)
-                                                 : "at least " + std::to_string(length);
+std::string LineLength(const LineRead& read) {
+  return read.Whole ? std::to_string(read.Length) : "at least " + std::to_string(read.Length);
 }
 
-// What the cut of a ROSTER.CFG line of that length to its first OptionCapacity characters takes
-// from the options in it, as in "the value of /P: loses its last 13 characters".
-std::string CutOff(std::string_view line, std::size_t length) {
+// What the cut of a ROSTER.CFG line to its first OptionCapacity characters takes from the options
+// in it, as in "the value of /P: loses its last 13 characters".
+std::string CutOff(std::string_view line, const LineRead& read) {
   std::string prefixes;
-  for (const OptionName& option : OptionNames) {
-    if (!NamesOption(line, option.Letter)) continue;
+  for (char letter : OptionLetters) {
+    if (!NamesOption(line, letter)) continue;
     prefixes += prefixes.empty() ? "/" : " and /";
-    prefixes += option.Letter;
+    prefixes += letter;
     prefixes += ':';
   }
-  const bool wholeLineRead = length < std::size_t{ParameterCapacity};
-  return "the value of " + prefixes + " loses its last " + (wholeLineRead ? "" : "at least ") +
-         std::to_string(length - OptionCapacity) + " characters";
+  return "the value of " + prefixes + " loses its last " + (read.Whole ? "" : "at least ") +
+         std::to_string(read.Length - OptionCapacity) + " characters";
+}
+
+// True when the cut of a line takes nothing that its options keep: only blanks and tabs, from a
+// line whole read whose every option drops them at the end of its value.
+bool CutTakesNothingKept(std::string_view kept, std::string_view cutOff, bool whole) {
+  if (!whole || cutOff.find_first_not_of(Blanks) != std::string_view::npos) return false;
+  for (char letter : OptionLetters)
+    if (NamesOption(kept, letter) && !DropsTrailingBlanks(letter)) return false;
+  return true;
 }
 
 // A page directory that would be cut to fit the option is not used: the cut path could name
@@ -144,36 +132,49 @@ bool ParseOption(std::string_view parameter, ListOptions& options) {
   return ParseOption(parameter, options, "a parameter");
 }
 
+bool HoldsOption(std::string_view parameter) {
+  const std::string_view s = parameter.substr(0, ParameterCapacity);
+  for (char letter : OptionLetters)
+    if (NamesOption(s, letter)) return true;
+  return Occurs("/?", s);
+}
+
 bool ParseOption(std::string_view parameter, ListOptions& options, std::string_view where) {
   std::string s(parameter.substr(0, ParameterCapacity));
-  std::string_view value = text::PieceOf(s, 4, ParameterCapacity);
+  const std::string_view value = text::PieceOf(s, 4, ParameterCapacity);
+  // The blanks at the end of s are those of the value: the prefix before them has none.
+  const std::string_view trimmed = WithoutTrailingBlanks(value);
   bool found = false;
-  for (const OptionName& option : OptionNames) {
-    if (!NamesOption(s, option.Letter)) continue;
+  for (char letter : OptionLetters) {
+    if (!NamesOption(s, letter)) continue;
     found = true;
-    if (TakesTheValueAsItStands(option.Letter) && value.size() > std::size_t{OptionCapacity})
+    const std::string_view own = DropsTrailingBlanks(letter) ? trimmed : value;
+    if (TakesTheValueAsItStands(letter) && own.size() > std::size_t{OptionCapacity})
       Warn(options, where,
-           std::string("the value of /") + option.Letter + ": has " + std::to_string(value.size()) +
-               " characters; the last " + std::to_string(value.size() - OptionCapacity) +
-               " are dropped");
+           std::string("the value of /") + letter + ": has " + std::to_string(own.size()) +
+               " characters; the last " + std::to_string(own.size() - OptionCapacity) +
+               " are dropped; shorten it to " + std::to_string(OptionCapacity));
   }
   if (NamesOption(s, 'L')) {
-    const std::string_view lines = value.substr(0, OptionCapacity);
+    const std::string_view lines = trimmed.substr(0, OptionCapacity);
     if (lines != "2" && lines != "3")
       Warn(options, where,
-           "/L: is " + Quoted(lines) + ", which is neither 2 nor 3: two lines per entry");
+           "/L: is " + Quoted(lines) +
+               ", which is neither 2 nor 3: two lines per entry; write /L:2 or /L:3");
   }
   if (NamesOption(s, 'X')) options.NoListAreas.Assign(value);
   if (NamesOption(s, 'P')) options.PhoneMessage.Assign(value);
   if (NamesOption(s, 'H')) options.Heading.Assign(value);
-  if (NamesOption(s, 'L')) options.NumberOfLines.Assign(value);
-  if (NamesOption(s, 'N')) options.NewSince.Assign(NewSinceKey(s, options));
+  if (NamesOption(s, 'L')) options.NumberOfLines.Assign(trimmed);
+  if (NamesOption(s, 'N'))
+    options.NewSince.Assign(NewSinceKey(WithoutTrailingBlanks(s), options, where));
   if (NamesOption(s, 'W')) {
-    if (parameter.size() > 3 + std::size_t{OptionCapacity})
-      RefuseCutPageDirectory(where, "the value has " + std::to_string(parameter.size() - 3) +
+    const std::size_t length = WithoutTrailingBlanks(parameter).size();
+    if (length > 3 + std::size_t{OptionCapacity})
+      RefuseCutPageDirectory(where, "the value has " + std::to_string(length - 3) +
                                         " characters, and at most " +
                                         std::to_string(OptionCapacity) + " are kept");
-    options.PageDirectory.Assign(value);
+    options.PageDirectory.Assign(trimmed);
     options.WritePages = true;
   }
   if (Occurs("/?", s)) ShowUsage();
@@ -218,7 +219,9 @@ void ParseCommandLine(ListOptions& options) {
     if (AsksForCheck(parameter)) continue;
     const std::string where = "parameter " + std::to_string(i);
     if (!ParseOption(parameter, options, where))
-      Warn(options, where, Quoted(parameter) + " holds no option; it is ignored");
+      Warn(options, where,
+           Quoted(parameter) + " holds no option; it is ignored (" + std::string(OptionsBegin) +
+               ")");
   }
 }
 
@@ -241,29 +244,39 @@ void ReadOptionFile(ListOptions& options) {
     std::string line = platform::ReadTextLine(file, ParameterCapacity);
     platform::CheckIo(OptionsSegment, 0x0022);
     platform::ActOnStop();
+    const bool whole = line.size() < std::size_t{ParameterCapacity};
     // A byte-order mark, as Windows editors write one, is never part of an option.
     if (lineNumber == 1 && line.rfind(ByteOrderMark, 0) == 0) line.erase(0, ByteOrderMark.size());
+    // An indented line reads as if it began with its first character that is not a blank.
+    const std::size_t first = line.find_first_not_of(Blanks);
+    if (first == std::string::npos) continue;
+    line.erase(0, first);
+    if (line[0] == ';' || line[0] == '#') {
+      options.CommentLines.push_back(lineNumber);
+      continue;
+    }
     const std::string where = *name + " line " + std::to_string(lineNumber);
-    const std::size_t length = line.size();
-    const bool cut = length > std::size_t{OptionCapacity};
-    if (cut) {
+    const LineRead read{line.size(), whole};
+    bool cutTakesSomething = false;
+    if (read.Length > std::size_t{OptionCapacity}) {
+      const std::string cutOff = line.substr(OptionCapacity);
       line.resize(OptionCapacity);
-      if (NamesOption(line, 'W'))
-        RefuseCutPageDirectory(where, "the line has " + LineLength(length) +
+      cutTakesSomething = !CutTakesNothingKept(line, cutOff, read.Whole);
+      if (NamesOption(line, 'W') && cutTakesSomething)
+        RefuseCutPageDirectory(where, "the line has " + LineLength(read) +
                                           " characters, and only the first " +
                                           std::to_string(OptionCapacity) + " are read");
     }
     const bool found = ParseOption(line, options, where);
-    if (!found && !IsBlankLine(line) && !BeginsAsComment(line))
-      Warn(options, where, Quoted(line) + " holds no option; it is ignored");
-    if (found && BeginsAsComment(line))
-      Warn(
-          options, where,
-          "the line begins as a comment but its options take effect: " + WhatItSets(line, options));
-    if (found && cut)
+    if (!found)
       Warn(options, where,
-           "the line has " + LineLength(length) + " characters; only the first " +
-               std::to_string(OptionCapacity) + " are read, so " + CutOff(line, length));
+           Quoted(line) + " holds no option; it is ignored (" + std::string(OptionsBegin) +
+               ", a comment with ; or #)");
+    if (found && cutTakesSomething)
+      Warn(options, where,
+           "the line has " + LineLength(read) + " characters; only the first " +
+               std::to_string(OptionCapacity) + " are read, so " + CutOff(line, read) +
+               "; shorten the line to " + std::to_string(OptionCapacity) + " characters");
   }
   platform::CloseTextFile(file);
   platform::CheckIo(OptionsSegment, 0x0023);

@@ -26,15 +26,22 @@ struct ListOptions {
   ShortString<OptionCapacity> PageDirectory;
   bool WritePages = false;
   // How many warnings the options wrote on standard error (a value or line cut, an /L: of no
-  // meaning, a parameter or line holding no option, a comment whose options take effect, a /N:
-  // of no accepted form). Warnings change no option.
+  // meaning, a parameter or line holding no option, a /N: of no accepted form). Warnings change
+  // no option.
   int Warnings = 0;
+  // The numbers of the ROSTER.CFG lines that were comments, in their order.
+  std::vector<int> CommentLines;
 };
+
+// Returns true when the parameter (its first 255 characters) holds an option prefix, /X: /P: /H:
+// /L: /N: /W: in either letter case, or "/?".
+bool HoldsOption(std::string_view parameter);
 
 // Applies one command-line parameter or option-file line (its first 255 characters) to options:
 // each of /X: /P: /H: /L: /N: /W: (either letter case) found anywhere in it sets its option to
-// the text from the fourth character on, cut to OptionCapacity (/N: through ReadNewSince, whose
-// warning goes to standard error). Text without an option is ignored. "/?" anywhere shows the
+// the text from the fourth character on, cut to OptionCapacity; for /N:, /L: and /W: without the
+// blanks and tabs at its end (/N: through ReadNewSince, whose warning goes to standard error,
+// naming where). Text without an option is ignored. "/?" anywhere shows the
 // usage text and ends the run (ShowUsage). A /W: value longer than OptionCapacity is not cut: it
 // ends the run with failure 003, the report naming where the parameter came from ("parameter 2",
 // "ROSTER.CFG line 3"), its length and the limit. Returns true when the parameter holds an
@@ -66,10 +73,11 @@ WorkingDirectories LeadingWorkingDirectories();
 // ParseOption, but --check; a parameter that holds no option gets a warning that it is ignored.
 void ParseCommandLine(ListOptions& options);
 // Applies every line of ROSTER.CFG (found in the current directory under any letter case; none
-// is no error), each cut to OptionCapacity characters, with ParseOption; a UTF-8 byte-order mark
-// at the start of the file is skipped. A line that is blank, or that begins (after blanks) with ;
-// or # and holds no option, is a comment and says nothing; any other line without an option, a
-// comment line whose options take effect, and a line that the cut shortens get a warning on
+// is no error) with ParseOption, each without the blanks and tabs it begins with and then cut to
+// OptionCapacity characters; a UTF-8 byte-order mark at the start of the file is skipped. A blank
+// line says nothing; a line that then begins with ; or # is a comment, ignored whole, and its
+// number goes to options.CommentLines. Any other line without an option, and a line that the cut
+// shortens (but for blanks and tabs that its /N:, /L: or /W: drops anyway), get a warning on
 // standard error. A file that cannot be opened or read ends the run with its report; so does a
 // line whose cut would cut a /W: value (failure 003). A pending stop is acted on (ActOnStop)
 // before each line is used and at the end of the file: a line read while the stop came is not

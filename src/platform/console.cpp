@@ -281,6 +281,15 @@ void ReportOnStandardError(std::string_view text) {
   WriteAllTo(STDERR_FILENO, line, none, false);
 }
 
+void WriteStandardError(std::string_view text) {
+  if (captured) {
+    errorCapture.append(text);
+    return;
+  }
+  FaultOutcome none;
+  WriteAllTo(STDERR_FILENO, text, none, false);
+}
+
 void WriteStandardOutput(std::string_view text) {
   mode->WriteHeld();
   WriteConsoleBytes(text);

@@ -43,6 +43,10 @@ const std::string& StandardErrorCapture();
 // failure to write it is ignored and sets no result: there is nowhere left to say so. Never acts on
 // a stop; after one it is given up when standard error has no room for 100 ms (see above).
 void ReportOnStandardError(std::string_view text);
+// Writes the text to standard error as it stands, with no "roster: " and no line end added, as
+// ReportOnStandardError writes its line (a failure is ignored likewise): for a line that quotes
+// another text, such as the usage line of the help text.
+void WriteStandardError(std::string_view text);
 
 // Writes out held text, then the text to standard output as it stands, with no screen work around
 // it (no clearing, no cursor, no line ends added): for a text that is read as a whole, such as the

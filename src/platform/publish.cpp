@@ -36,6 +36,7 @@
 #include "platform/directory_check.h"
 #include "platform/faults.h"
 #include "platform/io_result.h"
+#include "platform/working_directory.h"
 
 namespace platform {
 namespace {
@@ -189,16 +190,18 @@ void RemoveOldFilesLeft(Directory& directory) {
 }
 
 // Takes the directory's lock without waiting. Returns false with the result set when the run may
-// not go on: a lock held by another process is access denied (5), and any other failure gets the
-// table's number for an open (160 for EIO). A file system that has no such locks (ENOLCK, EINVAL)
-// leaves the run without one, with a warning on standard error; an interrupted try is made again.
-bool TakeLock(const Directory& directory, std::string_view what) {
+// not go on: a lock held by another process is access denied (5), its report naming the
+// directory by path, and any other failure gets the table's number for an open (160 for EIO). A
+// file system that has no such locks (ENOLCK, EINVAL) leaves the run without one, with a warning on
+// standard error; an interrupted try is made again.
+bool TakeLock(const Directory& directory, std::string_view what, std::string_view path) {
   const std::string action = "lock " + std::string(what);
   while (::flock(directory.Descriptor, LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;
     if (error == EINTR) continue;
     if (error == EWOULDBLOCK) {
-      SetIoFailure(FailureAccessDenied, action, 0, "another run of roster is working in it");
+      SetIoFailure(FailureAccessDenied, action, 0,
+                   "another run of roster is working in " + std::string(path));
       return false;
     }
     if (error == ENOLCK || error == EINVAL) {
@@ -236,6 +239,12 @@ bool OpenDirectory(Directory& directory, const std::string& path, std::string_vi
 // The page directory of /W: as reports name it: "the page directory www (/W:)".
 std::string PageDirectoryName(std::string_view path) {
   return "the page directory " + std::string(path) + " (/W:)";
+}
+
+// The full path of a directory named relative to the board directory (or absolute).
+std::string FullPath(std::string_view path) {
+  if (path.starts_with("/")) return std::string(path);
+  return WorkingDirectoryPath() + "/" + std::string(path);
 }
 
 // Opens the page directory of that path as OpenDirectory does and checks that others may not
@@ -557,7 +566,7 @@ void LockBoardDirectory() {
   Directory board;
   if (!OpenDirectory(board, ".", "the board directory")) return;
   directories.push_back(board);
-  TakeLock(board, "the board directory");
+  TakeLock(board, "the board directory", WorkingDirectoryPath());
 }
 
 int OpenOutputDirectory(std::string_view path) {
@@ -573,7 +582,7 @@ int OpenOutputDirectory(std::string_view path) {
     }
   }
   directories.push_back(opened);
-  if (!TakeLock(opened, PageDirectoryName(path))) return -1;
+  if (!TakeLock(opened, PageDirectoryName(path), FullPath(path))) return -1;
   return static_cast<int>(directories.size() - 1);
 }
 

@@ -1,9 +1,9 @@
-// The run, step by step: the board directory's check, options, date bounds, the parameters on the
-// screen, the board directory's lock, the board's files, the check of the sort's work file's
-// name, the banner, the lists (and with /W: their pages, the entry page, the feed and the lists
-// beside the pages), their heading blocks, the sort that fills them, the closing blocks, the
-// publication of the lists and pages, and once they are published, "Finished!" and the time. A
-// run that ends otherwise says on standard error what became of the lists.
+// The run, step by step: the refusal of a usage error, the board directory's check, options, date
+// bounds, the parameters on the screen, the board directory's lock, the board's files, the check of
+// the sort's work file's name, the banner, the lists (and with /W: their pages, the entry page, the
+// feed and the lists beside the pages), their heading blocks, the sort that fills them, the closing
+// blocks, the publication of the lists and pages, and once they are published, "Finished!" and the
+// time. A run that ends otherwise says on standard error what became of the lists.
 #include "run/driver.h"
 
 #include <cstdint>
@@ -21,6 +21,7 @@
 #include "lists/run_state.h"
 #include "options/help.h"
 #include "options/options.h"
+#include "options/usage_errors.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/directory_check.h"
@@ -275,6 +276,13 @@ void MoveToBoardDirectory() {
   say("New Since: " + Options.NewSince.Text());
   const std::optional<std::string> optionFile = platform::FindNameAnyCase("ROSTER.CFG");
   say("Option file: " + optionFile.value_or("none"));
+  if (!Options.CommentLines.empty()) {
+    std::string numbers;
+    for (int line : Options.CommentLines)
+      numbers += (numbers.empty() ? "" : ", ") + std::to_string(line);
+    say("Comments skipped: " + optionFile.value_or("ROSTER.CFG") +
+        (Options.CommentLines.size() == 1 ? " line " : " lines ") + numbers);
+  }
   // The board's files and the work file's name first, the page directory after them, in the
   // order a run meets them.
   const std::int32_t records = OpenHostFiles(false);
@@ -344,9 +352,10 @@ void MoveToBoardDirectory() {
 
 void Run() {
   // A request for help or the version is answered before anything is read: no ROSTER.CFG, no
-  // lock, no file. Then, before ROSTER.CFG, the board directory must be one that only its owner
-  // (and group) may write.
+  // lock, no file; so is a usage error refused, before -C moves the run. Then, before
+  // ROSTER.CFG, the board directory must be one that only its owner (and group) may write.
   AnswerHelpOrVersion();
+  RefuseUsageErrors();
   MoveToBoardDirectory();
   CheckBoardDirectory();
   std::string startTime = TimeOfDay();

@@ -14,13 +14,14 @@ constexpr int SortFailedExitCode = 99;
 // it returns), with these parameters; with --check, only the check of what a run would do (exit
 // 0, 1 with warnings, or the failure a run would meet). Returns the exit code: 0 when
 // every list (and page) was published; else the failure number of the report (2 to 203), 1 for
-// the usage text, 99 for a failed sort, 255 for Ctrl-C or 128 plus the signal that stopped it, and
-// then nothing was published, unless the line on standard error that follows says otherwise: a
-// stop that came during the renames, or a failure after them ("the lists were published"), or a
-// put-back that failed (which lists stayed replaced, and where each old one is). Never throws. The
-// console must have been started; state left by an earlier run in the same process is reset first,
-// and the sort's memory, its work file and the run's temporary files are gone when it returns,
-// however the run ended (but for the old lists that a failed put-back left, which it names).
+// the usage text, 64 for a usage error (nothing read), 99 for a failed sort, 255 for Ctrl-C or 128
+// plus the signal that stopped it, and then nothing was published, unless the line on standard
+// error that follows says otherwise: a stop that came during the renames, or a failure after them
+// ("the lists were published"), or a put-back that failed (which lists stayed replaced, and where
+// each old one is). Never throws. The console must have been started; state left by an earlier run
+// in the same process is reset first, and the sort's memory, its work file and the run's temporary
+// files are gone when it returns, however the run ended (but for the old lists that a failed
+// put-back left, which it names).
 int RunRoster(const std::vector<std::string>& parameters);
 
 }  // namespace roster
