@@ -314,8 +314,7 @@ TEST(DriverTest, CheckShowsWhatARunWouldDoAndChangesNothing) {
     int ExitCode;
     const char* Errors;
   } pageCases[] = {
-      {"nowhere", 3,
-       "cannot open the page directory nowhere (/W:): No such file or directory"},
+      {"nowhere", 3, "cannot open the page directory nowhere (/W:): No such file or directory"},
       {"open", 5,
        "cannot use the page directory open: others may write to it (mode 0777); make it safe "
        "with chmod o-w open"},
@@ -328,7 +327,8 @@ TEST(DriverTest, CheckShowsWhatARunWouldDoAndChangesNothing) {
     EXPECT_EQ(unusable.Errors, testing_support::ErrorReportLine(c.Errors, c.ExitCode, "0001:0007"));
     EXPECT_TRUE(unusable.Screen.ends_with(testing_support::ReportLine(c.ExitCode, "0001:0007")))
         << unusable.Screen;
-    EXPECT_TRUE(testing_support::TakeSnapshot(blocked) == unchanged) << "the check changed something";
+    EXPECT_TRUE(testing_support::TakeSnapshot(blocked) == unchanged)
+        << "the check changed something";
   }
 }
 

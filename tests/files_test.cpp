@@ -96,7 +96,8 @@ TEST_F(FilesTest, TheFirstPendingFailureStandsOverALaterOne) {
   SetIoFailure(FailureFileNotFound, "open fileinfo.dat", ENOENT);
   SetIoFailure(FailureWriteFault, "close all.lst", EIO);
   SetIoFailureForErrno(EROFS, IoContext::Write, "replace since.lst");
-  EXPECT_EQ(DescribeFailure(LastFailureDetail()), "cannot open fileinfo.dat: No such file or directory");
+  EXPECT_EQ(DescribeFailure(LastFailureDetail()),
+            "cannot open fileinfo.dat: No such file or directory");
   EXPECT_EQ(TakeIoResult(), FailureFileNotFound);
   // Once it is taken, the next failure is the pending one.
   SetIoFailure(FailureWriteFault, "close all.lst", EIO);

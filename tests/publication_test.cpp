@@ -3,11 +3,11 @@
 // checked for what it leaves behind.
 //
 // How the lists are published: each is replaced whole at the end of a good run and never written
-// through a link; a run that ends in any other way (a failure, a stop, SIGKILL) leaves every list
-// as it was; one run at a time in a board directory; and the report reaches standard error whatever
-// standard output is. The real binary where a user would meet the case, with real links, limits,
-// users, signals and full or read-only file systems; injection only for a failed close, rename or
-// sync.
+// through a link, its temporary file made new; a run that ends in any other way (a failure, a stop,
+// SIGKILL) leaves every list as it was; one run at a time in a board directory; and the report
+// reaches standard error whatever standard output is. The real binary where a user would meet the
+// case, with real links, limits, users, signals and full or read-only file systems; injection (the
+// fault seam, or strace for the system's own answer) only for a failed close, rename or sync.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -20,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <random>
@@ -29,10 +30,10 @@
 #include <vector>
 
 #include "lists/run_state.h"
+#include "page_tools.h"
 #include "platform/faults.h"
 #include "platform/memory.h"
 #include "platform/publish.h"
-#include "page_tools.h"
 #include "test_support.h"
 
 namespace {
@@ -278,10 +279,10 @@ TEST(PublicationTest, EveryTemporaryFileIsMadeNewAndNeverThroughALink) {
           << flag << " missing in " << line;
   }
   std::sort(outputs.begin(), outputs.end());
-  EXPECT_EQ(outputs, (std::vector<std::string>{"all.html", "all.lst", "all.lst", "index.html",
-                                               "monthly.html", "monthly.lst", "monthly.lst",
-                                               "new-files.atom", "since.html", "since.lst",
-                                               "since.lst"}));
+  EXPECT_EQ(outputs,
+            (std::vector<std::string>{"all.html", "all.lst", "all.lst", "index.html",
+                                      "monthly.html", "monthly.lst", "monthly.lst",
+                                      "new-files.atom", "since.html", "since.lst", "since.lst"}));
 }
 
 // A failure, and how it is made: a whole run of the real binary, or one in-process with a fault.
@@ -380,6 +381,9 @@ TEST(PublicationTest, EveryFailureLeavesTheListsOfTheRunBeforeByteForByte) {
                      160,
                      "cannot close since.lst: Input/output error (Runtime error 160 at "
                      "0001:0053)"});
+  } else {
+    std::cout << "strace is not installed or may not trace here: the real close failure of a "
+                 "list is left out\n";
   }
   if (RunningAsRoot()) {
     cases.push_back({"a read-only list, for a user who may not write it",
