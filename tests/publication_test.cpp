@@ -263,14 +263,15 @@ TEST(PublicationTest, EveryTemporaryFileIsMadeNewAndNeverThroughALink) {
   std::filesystem::remove(tracePath);
   // Each temporary file's openat, by the output it stands for: O_EXCL makes it a new file, not
   // one that someone made under that name, and O_NOFOLLOW refuses a link put there.
+  const std::string prefix = ".roster-tmp.";
   std::vector<std::string> outputs;
   for (const std::string& line : lines) {
-    const std::size_t name = line.find("\".roster-tmp.");
+    const std::size_t name = line.find("\"" + prefix);
     if (line.rfind("openat(", 0) != 0 || name == std::string::npos) continue;
     const std::size_t nameEnd = line.find('"', name + 1);
     ASSERT_NE(nameEnd, std::string::npos) << line;
     const std::string temporary = line.substr(name + 1, nameEnd - name - 1);
-    outputs.push_back(temporary.substr(12, temporary.rfind('.') - 12));
+    outputs.push_back(temporary.substr(prefix.size(), temporary.rfind('.') - prefix.size()));
     // The flags, as in "O_WRONLY|O_CREAT|O_EXCL|O_NOFOLLOW|O_CLOEXEC", between bars.
     const std::string flags =
         "|" + line.substr(nameEnd + 3, line.find(',', nameEnd + 3) - nameEnd - 3) + "|";
