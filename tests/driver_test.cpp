@@ -305,6 +305,31 @@ TEST(DriverTest, CheckShowsWhatARunWouldDoAndChangesNothing) {
   EXPECT_EQ(refused.ExitCode, 5);
   EXPECT_EQ(refused.Errors, testing_support::ErrorReportLine(
                                 "cannot replace all.lst: Is a directory", 5, "0001:0008"));
+
+  // So does a page directory that a run could not use, at the check of the page directory.
+  std::filesystem::create_directory(blocked.PathOf("open"));
+  ASSERT_EQ(::chmod(blocked.PathOf("open").c_str(), 0777), 0);
+  const struct {
+    const char* Directory;
+    int ExitCode;
+    const char* Errors;
+  } pageCases[] = {
+      {"nowhere", 3, "cannot open the page directory nowhere (/W:): No such file or directory"},
+      {"open", 5,
+       "cannot use the page directory open: others may write to it (mode 0777); make it safe "
+       "with chmod o-w open"},
+  };
+  for (const auto& c : pageCases) {
+    SCOPED_TRACE(c.Directory);
+    const testing_support::DirectorySnapshot unchanged = testing_support::TakeSnapshot(blocked);
+    const RunResult unusable = RunBinary(blocked, {"--check", std::string("/W:") + c.Directory});
+    EXPECT_EQ(unusable.ExitCode, c.ExitCode);
+    EXPECT_EQ(unusable.Errors, testing_support::ErrorReportLine(c.Errors, c.ExitCode, "0001:0007"));
+    EXPECT_TRUE(unusable.Screen.ends_with(testing_support::ReportLine(c.ExitCode, "0001:0007")))
+        << unusable.Screen;
+    EXPECT_TRUE(testing_support::TakeSnapshot(blocked) == unchanged)
+        << "the check changed something";
+  }
 }
 
 TEST(DriverTest, ReadOnlyHostFilesInAnyLetterCaseAreListedAndNeverChanged) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/faults.h"
+#include "platform/io_result.h"
 #include "test_support.h"
 
 namespace platform {
@@ -89,6 +90,19 @@ TEST_F(FilesTest, APendingResultStopsLaterOperationsUntilRead) {
   CreateTextFile(list, "all.lst");
   EXPECT_EQ(TakeIoResult(), 0);
   EXPECT_TRUE(board_.Exists("all.lst"));
+}
+
+TEST_F(FilesTest, TheFirstPendingFailureStandsOverALaterOne) {
+  SetIoFailure(FailureFileNotFound, "open fileinfo.dat", ENOENT);
+  SetIoFailure(FailureWriteFault, "close all.lst", EIO);
+  SetIoFailureForErrno(EROFS, IoContext::Write, "replace since.lst");
+  EXPECT_EQ(DescribeFailure(LastFailureDetail()),
+            "cannot open fileinfo.dat: No such file or directory");
+  EXPECT_EQ(TakeIoResult(), FailureFileNotFound);
+  // Once it is taken, the next failure is the pending one.
+  SetIoFailure(FailureWriteFault, "close all.lst", EIO);
+  EXPECT_EQ(DescribeFailure(LastFailureDetail()), "cannot close all.lst: Input/output error");
+  EXPECT_EQ(TakeIoResult(), FailureWriteFault);
 }
 
 TEST_F(FilesTest, TextLinesAreBufferedAndAFullDiskIs101) {

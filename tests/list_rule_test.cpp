@@ -33,6 +33,8 @@ TEST(ListRuleTest, ListsTakingAppliesStatusExclusionAndEachListsBound) {
       {{.Area = "A", .UploadDate = "01/01/05"}, every},  // 2005 is after 1989
       {{.Area = "A", .UploadDate = "6/5/88"}, all},      // a key that begins with "/"
       {{.Area = "A", .UploadDate = "03/12/89", .Status = 1}, 0},
+      {{.Area = "A", .UploadDate = "03/12/89", .Status = 0x8000}, 0},  // negative as a signed word
+      {{.Area = "A", .UploadDate = "03/12/89", .Status = 0xFFFF}, 0},
       {{.Area = "X", .UploadDate = "03/12/89"}, 0},
       {{.Area = "Q", .UploadDate = "03/12/89"}, 0},
       {{.Area = "x", .UploadDate = "03/12/89"}, every},  // letter case counts

@@ -3,11 +3,11 @@
 // checked for what it leaves behind.
 //
 // How the lists are published: each is replaced whole at the end of a good run and never written
-// through a link; a run that ends in any other way (a failure, a stop, SIGKILL) leaves every list
-// as it was; one run at a time in a board directory; and the report reaches standard error whatever
-// standard output is. The real binary where a user would meet the case, with real links, limits,
-// users, signals and full or read-only file systems; injection only for a failed close, rename or
-// sync.
+// through a link, its temporary file made new; a run that ends in any other way (a failure, a stop,
+// SIGKILL) leaves every list as it was; one run at a time in a board directory; and the report
+// reaches standard error whatever standard output is. The real binary where a user would meet the
+// case, with real links, limits, users, signals and full or read-only file systems; injection (the
+// fault seam, or strace for the system's own answer) only for a failed close, rename or sync.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -15,11 +15,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iostream>
+#include <map>
 #include <optional>
 #include <random>
 #include <set>
@@ -28,6 +31,7 @@
 #include <vector>
 
 #include "lists/run_state.h"
+#include "page_tools.h"
 #include "platform/faults.h"
 #include "platform/memory.h"
 #include "platform/publish.h"
@@ -62,6 +66,44 @@ constexpr bool AddressSanitizer = true;
 #else
 constexpr bool AddressSanitizer = false;
 #endif
+
+// The lines of a trace that strace wrote with -f, each without the process number before it.
+std::vector<std::string> TraceLines(const std::string& tracePath) {
+  std::vector<std::string> lines;
+  const std::string trace = testing_support::ReadWholeFile(tracePath);
+  for (std::size_t start = 0; start < trace.size();) {
+    std::size_t end = trace.find('\n', start);
+    if (end == std::string::npos) end = trace.size();
+    std::string line = trace.substr(start, end - start);
+    const std::size_t call = line.find_first_not_of("0123456789 ");
+    lines.push_back(call == std::string::npos ? "" : line.substr(call));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// Which of a run's close calls, counted from 1, closes the temporary file of that output
+// (".roster-tmp.since.lst.XXXXXX"), as strace counts them for an injection's when=; 0 when none
+// does. Found in a run of a copy of the board with the same parameters, which closes the same
+// files in the same order.
+int CloseOfTemporaryFile(const BoardDirectory& board, const std::vector<std::string>& parameters,
+                         const std::string& output) {
+  BoardDirectory copy;
+  for (const std::string& name : DirectoryEntries(board.Path())) copy.Write(name, board.Read(name));
+  const std::string tracePath = copy.Path() + ".trace";
+  const RunResult run =
+      testing_support::RunUnderStrace(copy, parameters, {"-y", "-e", "trace=close"}, tracePath);
+  EXPECT_EQ(run.ExitCode, 0) << run.Errors;
+  const std::vector<std::string> lines = TraceLines(tracePath);
+  std::filesystem::remove(tracePath);
+  int closes = 0;
+  for (const std::string& line : lines) {
+    if (line.rfind("close(", 0) != 0) continue;
+    ++closes;
+    if (line.find("/.roster-tmp." + output + ".") != std::string::npos) return closes;
+  }
+  return 0;
+}
 
 // The snapshot without the lists: what a good run must leave as it was.
 DirectorySnapshot WithoutLists(DirectorySnapshot snapshot) {
@@ -208,6 +250,43 @@ TEST(PublicationTest, WhatAKilledRunLeftIsRemovedAndNothingElse) {
   EXPECT_FALSE(platform::IsTemporaryName(".roster-tmp.all.lst.short"));
 }
 
+TEST(PublicationTest, EveryTemporaryFileIsMadeNewAndNeverThroughALink) {
+  if (testing_support::UsableStrace().empty())
+    GTEST_SKIP() << "strace is not installed or may not trace here";
+  BoardDirectory board;
+  WriteSampleBoard(board);
+  std::filesystem::create_directory(board.PathOf("pages"));
+  const std::string tracePath = board.Path() + ".trace";
+  const RunResult run = testing_support::RunUnderStrace(board, {"/N:01/01/90", "/W:pages"},
+                                                        {"-e", "trace=openat"}, tracePath);
+  ASSERT_EQ(run.ExitCode, 0) << run.Errors;
+  const std::vector<std::string> lines = TraceLines(tracePath);
+  std::filesystem::remove(tracePath);
+  // Each temporary file's openat, by the output it stands for: O_EXCL makes it a new file, not
+  // one that someone made under that name, and O_NOFOLLOW refuses a link put there.
+  const std::string prefix = ".roster-tmp.";
+  std::vector<std::string> outputs;
+  for (const std::string& line : lines) {
+    const std::size_t name = line.find("\"" + prefix);
+    if (line.rfind("openat(", 0) != 0 || name == std::string::npos) continue;
+    const std::size_t nameEnd = line.find('"', name + 1);
+    ASSERT_NE(nameEnd, std::string::npos) << line;
+    const std::string temporary = line.substr(name + 1, nameEnd - name - 1);
+    outputs.push_back(temporary.substr(prefix.size(), temporary.rfind('.') - prefix.size()));
+    // The flags, as in "O_WRONLY|O_CREAT|O_EXCL|O_NOFOLLOW|O_CLOEXEC", between bars.
+    const std::string flags =
+        "|" + line.substr(nameEnd + 3, line.find(',', nameEnd + 3) - nameEnd - 3) + "|";
+    for (const std::string flag : {"O_CREAT", "O_EXCL", "O_NOFOLLOW"})
+      EXPECT_TRUE(flags.find("|" + flag + "|") != std::string::npos)
+          << flag << " missing in " << line;
+  }
+  std::sort(outputs.begin(), outputs.end());
+  EXPECT_EQ(outputs,
+            (std::vector<std::string>{"all.html", "all.lst", "all.lst", "index.html",
+                                      "monthly.html", "monthly.lst", "monthly.lst",
+                                      "new-files.atom", "since.html", "since.lst", "since.lst"}));
+}
+
 // A failure, and how it is made: a whole run of the real binary, or one in-process with a fault.
 struct FailureCase {
   const char* Name;
@@ -289,6 +368,24 @@ TEST(PublicationTest, EveryFailureLeavesTheListsOfTheRunBeforeByteForByte) {
     cases.push_back({"an address-space limit", nothing, binary({.AddressSpaceLimit = 8 << 20}), 203,
                      "cannot allocate memory: not enough memory is available (Runtime error 203 "
                      "at 0001:0090)"});
+  }
+  if (!testing_support::UsableStrace().empty()) {
+    // The system's own answer to the close of a list, which no injected fault reaches: strace
+    // fails that one close call with EIO.
+    cases.push_back({"a real close failure of since.lst's temporary file", nothing,
+                     [now](const BoardDirectory& board) {
+                       const int close = CloseOfTemporaryFile(board, now, "since.lst");
+                       EXPECT_GT(close, 0) << "no close of since.lst's temporary file";
+                       return testing_support::RunUnderStrace(
+                           board, now,
+                           {"-e", "inject=close:error=EIO:when=" + std::to_string(close)});
+                     },
+                     160,
+                     "cannot close since.lst: Input/output error (Runtime error 160 at "
+                     "0001:0053)"});
+  } else {
+    std::cout << "strace is not installed or may not trace here: the real close failure of a "
+                 "list is left out\n";
   }
   if (RunningAsRoot()) {
     cases.push_back({"a read-only list, for a user who may not write it",
