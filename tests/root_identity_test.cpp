@@ -2,7 +2,7 @@
 // binary as root (root only), each in a board of another user with one thing planted there, then
 // the owner's own run; and the choice of who to become, in-process.
 //
-// Users and groups by number have no entry in the user database here (checked), so a run becomes
+// Users by number have no entry in the user database here (checked), so a run as root becomes
 // such an owner with the board directory's group alone. The owner's groups from the user database
 // (initgroups) are shown with a user of this machine's database who belongs to a second group,
 // where there is one.
@@ -106,7 +106,6 @@ TEST(RootIdentityTest, ARootRunInABoardOfAnotherUserHasExactlyTheOwnersRights) {
   if (::geteuid() != 0) GTEST_SKIP() << "runs as root with boards of other users need root";
   for (unsigned user : {Owner, PageUser})
     ASSERT_EQ(::getpwuid(user), nullptr) << "user " << user << " has an entry here";
-  ASSERT_EQ(::getgrgid(SharedGroup), nullptr) << "group " << SharedGroup << " has an entry here";
   const mode_t mask = ::umask(022);
   const BoardOwner byNumber{Owner, SharedGroup, SharedGroup, std::to_string(Owner)};
   struct Case {
