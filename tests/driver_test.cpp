@@ -6,6 +6,7 @@
 // The whole run of the real binary in a temporary board: the screen and the lists byte for byte,
 // the failures of the driver's steps with their numbers, and the host files left untouched.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -266,6 +267,12 @@ TEST(DriverTest, CheckShowsWhatARunWouldDoAndChangesNothing) {
   const RunResult check = RunBinary(board, {"--check", "/N:-400", "/W:www"});
   EXPECT_EQ(check.ExitCode, 0) << check.Screen << check.Errors;
   EXPECT_EQ(check.Errors, "");
+  // Right after the first line, who the run is: the tests' own user, the board being theirs.
+  const passwd* user = ::getpwuid(::geteuid());
+  const std::string runAs =
+      "Run as: " + (user != nullptr ? std::string(user->pw_name) : std::to_string(::geteuid()));
+  EXPECT_EQ(check.Screen.substr(0, check.Screen.find('\n', check.Screen.find('\n') + 1) + 1),
+            "roster --check in " + RealPath(board) + ": nothing is written\n" + runAs + "\n");
   for (const std::string& shown :
        {std::string("Heading: The Board\n"), std::string("Option file: ROSTER.CFG\n"),
         std::string("Page directory: www (/W:)\n"),

@@ -5,8 +5,10 @@
 //
 // A replaced file keeps the old one's bits (never setuid, setgid or sticky), owner and group only
 // when the old one belongs to the run's user or to the directory's owner; else, and for a new
-// file, a run as root makes it the directory's owner's. A list that the user may not write and
-// that is another user's is named as that user's in the report. Real users by number (root only).
+// file, it is the run's user's, and in a directory that its group may write also the directory's
+// group's, with the group's write bit. A run as root in a board directory of another user is that
+// user's run (root_identity_test.cpp). A list that the user may not write and that is another
+// user's is named as that user's in the report. Real users by number (root only).
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -112,17 +114,18 @@ TEST(OwnershipTest, ReplacedFilesTakeOverOnlyWhatIsSafeAndRootRunsMakeThemTheBoa
        0,
        "",
        {{"since.lst", 0, 0, 0644}, {"monthly.lst", 0, 0, 0600}, {"all.lst", 0, 0, 0644}}},
-      {"a list of the directory's owner keeps its owner, group and bits in a root run",
+      {"the lists of the directory's owner keep their owner, group and bits in a root run",
        {},
        [](const BoardDirectory& board) {
          Own(board, "", Operator, Staff, 0750);
+         OwnLists(board, Operator, Staff, 0644);
          Own(board, "all.lst", Operator, Staff, 0640);
        },
        {},
        0,
        "",
-       {{"since.lst", 0, 0, 0644},
-        {"monthly.lst", 0, 0, 0644},
+       {{"since.lst", Operator, Staff, 0644},
+        {"monthly.lst", Operator, Staff, 0644},
         {"all.lst", Operator, Staff, 0640}}},
       {"the group is kept where only the group may be set",
        {},
@@ -156,11 +159,13 @@ TEST(OwnershipTest, ReplacedFilesTakeOverOnlyWhatIsSafeAndRootRunsMakeThemTheBoa
        0,
        "",
        AllLists(Operator, Operator, 0644)},
-      {"a page planted by another user in a root run is the page directory owner's",
+      {"in a root run on root's board, a page planted by another user in the page directory of "
+       "a third is made anew; the page directory owner's page keeps its owner, group and bits",
        {"/W:www"},
        [](const BoardDirectory& board) {
          Own(board, "www", Operator, Operator, 0755);
          Own(board, "www/all.html", Other, Other, 0666);
+         Own(board, "www/monthly.html", Operator, Staff, 0640);
        },
        {},
        0,
@@ -168,8 +173,22 @@ TEST(OwnershipTest, ReplacedFilesTakeOverOnlyWhatIsSafeAndRootRunsMakeThemTheBoa
        {{"since.lst", 0, 0, 0644},
         {"monthly.lst", 0, 0, 0644},
         {"all.lst", 0, 0, 0644},
-        {"www/monthly.html", 0, 0, 0644},
-        {"www/all.html", Operator, Operator, 0644}}},
+        {"www/since.html", 0, 0, 0644},
+        {"www/monthly.html", Operator, Staff, 0640},
+        {"www/all.html", 0, 0, 0644}}},
+      {"a member of the group after a trial run as root in root's board directory that the group "
+       "may write (not set-group-ID: the run gives its new lists the directory's group)",
+       {},
+       [](const BoardDirectory& board) {
+         RemoveLists(board);
+         Own(board, "", 0, BoardGroup, 0775);
+         RunResult trial = RunBinary(board, EarlierOptions);
+         ASSERT_EQ(trial.ExitCode, 0) << trial.Errors;
+       },
+       {.User = Other, .Group = Other, .SupplementaryGroup = BoardGroup},
+       0,
+       "",
+       AllLists(Other, BoardGroup, 0664)},
       {"root's list that the board's user may not write is named as root's",
        {},
        [](const BoardDirectory& board) { Own(board, "", Operator, Operator, 0755); },

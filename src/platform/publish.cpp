@@ -57,10 +57,11 @@ struct Directory {
   std::string Label;  // what reports put before a name: "" for the board directory, else "path/"
   dev_t Device = 0;
   ino_t Inode = 0;
-  // The directory's owner and group: whose files it trusts, and what a run as root gives its new
-  // files. Nobody's (-1) when the directory could not be examined.
+  // The directory's owner and group: whose files it trusts, and the group its new files get
+  // where the group may write it. Nobody's (-1) when the directory could not be examined.
   uid_t Owner = static_cast<uid_t>(-1);
   gid_t Group = static_cast<gid_t>(-1);
+  bool GroupMayWrite = false;  // a directory that its group shares: a new file is the group's too
   bool Cleared = false;  // what a killed run left here has been removed, or set aside (OldFiles)
   std::vector<Leftover> OldFiles;  // old files that an earlier run left under temporary names
 };
@@ -232,6 +233,7 @@ bool OpenDirectory(Directory& directory, const std::string& path, std::string_vi
     directory.Inode = status.st_ino;
     directory.Owner = status.st_uid;
     directory.Group = status.st_gid;
+    directory.GroupMayWrite = (status.st_mode & S_IWGRP) != 0;
   }
   return true;
 }
@@ -348,18 +350,27 @@ void SetOwnerAndGroup(int descriptor, uid_t owner, gid_t group) {
 }
 
 // Gives the new file what the old one had when it is taken over: owner and group where the
-// process may set them, then its permission bits. Else the file is made as any new file: the
-// default bits, and, in a run as root, the directory's owner and group (so that a trial run by
-// hand as root leaves files that the board's own user can replace). The bits come last, as a
-// change of owner may clear some of them.
+// process may set them, then its permission bits. Else the file is made as any new file, the run's
+// user's, with the default bits; in a directory that its group may write, it also gets the
+// directory's group where the process may set it (a set-group-ID directory has given it already)
+// and, once it has that group, the group's write bit, so that the next run of any member of the
+// group can replace it. The bits come last, as a change of owner or group may clear some of them.
 void TakeOverOwnerAndMode(int descriptor, const Directory& directory, const Predecessor& old) {
   if (old.TakenOver) {
     SetOwnerAndGroup(descriptor, old.Owner, old.Group);
     ::fchmod(descriptor, old.Mode);
     return;
   }
-  if (::geteuid() == 0) SetOwnerAndGroup(descriptor, directory.Owner, directory.Group);
-  ::fchmod(descriptor, DefaultMode());
+  mode_t mode = DefaultMode();
+  if (directory.GroupMayWrite) {
+    struct stat status {};
+    if (::fstat(descriptor, &status) == 0 && status.st_gid != directory.Group &&
+        ::fchown(descriptor, static_cast<uid_t>(-1), directory.Group) != 0) {
+      // Refused unless the user belongs to the group: the file keeps the run's group.
+    }
+    if (::fstat(descriptor, &status) == 0 && status.st_gid == directory.Group) mode |= S_IWGRP;
+  }
+  ::fchmod(descriptor, mode);
 }
 
 // One rename of a temporary file over its final name. Returns 0 or the errno.

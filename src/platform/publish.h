@@ -74,7 +74,8 @@ void CheckOutputName(std::string_view directoryPath, std::string_view name);
 // takes over the permission bits (at most 0777: never setuid, setgid or sticky), owner and group
 // of the regular file it replaces when that file belongs to the run's user or to the directory's
 // owner; the owner and the group each only where the process may set it. Otherwise it is made as
-// a new file: 0666 less the umask and, in a run as root, the directory's owner and group.
+// a new file of the run's user: 0666 less the umask; in a directory that its group may write, with
+// the directory's group where the process may set it and then the group's write bit too.
 void CreateOutputFile(TextFileOut& file, int directory, std::string_view name);
 
 // For every output file created in this publication and not closed yet, in the order they were

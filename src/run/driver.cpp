@@ -30,6 +30,7 @@
 #include "platform/process.h"
 #include "platform/publish.h"
 #include "platform/run_error.h"
+#include "platform/run_identity.h"
 #include "platform/shell_argument.h"
 #include "platform/working_directory.h"
 #include "run/elapsed_time.h"
@@ -122,6 +123,22 @@ void ShowBanner() {
   ShowLine(Centred(TitleLine), 0x0031);
   ShowLine(Centred(""), 0x0032);
   ShowLine(Centred(ContactLine), 0x0033);
+}
+
+// Who this run is. The program's own run as root in a board directory of another user becomes that
+// user for good, before anything there is read; a failed change ends the run before anything is
+// read. A run made in-process keeps the process's identity.
+platform::RunIdentity runIdentity;
+
+void TakeRunIdentity(IdentityChange change) {
+  if (change == IdentityChange::None) {
+    runIdentity = platform::ProcessIdentity();
+    return;
+  }
+  runIdentity = platform::BoardRunIdentity();
+  platform::CheckIo(DriverSegment, 0x0006);
+  platform::TakeRunIdentity(runIdentity);
+  platform::CheckIo(DriverSegment, 0x0006);
 }
 
 // A board directory that others may write fails with 005 before anything in it is read: another
@@ -269,6 +286,8 @@ void MoveToBoardDirectory() {
     platform::CheckIo(DriverSegment, 0x0009);
   };
   say("roster --check in " + platform::WorkingDirectoryPath() + ": nothing is written");
+  say("Run as: " + runIdentity.Name +
+      (runIdentity.Changes ? " (the board directory's owner)" : ""));
   say("Number of Lines: " + Options.NumberOfLines.Text());
   say("NoList Areas: " + Options.NoListAreas.Text());
   say("Heading: " + Options.Heading.Text());
@@ -350,13 +369,15 @@ void MoveToBoardDirectory() {
   platform::ExitRun(1);
 }
 
-void Run() {
+void Run(IdentityChange change) {
   // A request for help or the version is answered before anything is read: no ROSTER.CFG, no
   // lock, no file; so is a usage error refused, before -C moves the run. Then, before
-  // ROSTER.CFG, the board directory must be one that only its owner (and group) may write.
+  // ROSTER.CFG, the run takes the identity it runs as, and the board directory must be one that
+  // only its owner (and group) may write.
   AnswerHelpOrVersion();
   RefuseUsageErrors();
   MoveToBoardDirectory();
+  TakeRunIdentity(change);
   CheckBoardDirectory();
   std::string startTime = TimeOfDay();
   Options = ListOptions{};
@@ -468,7 +489,7 @@ void ReportWhatBecameOfTheLists(int signal) {
 
 }  // namespace
 
-int RunRoster(const std::vector<std::string>& parameters) {
+int RunRoster(const std::vector<std::string>& parameters, IdentityChange change) {
   // A run that moved with -C comes back, so that a process can make many runs.
   const platform::WorkingDirectoryKept startingDirectory;
   platform::EndPublication();
@@ -478,7 +499,7 @@ int RunRoster(const std::vector<std::string>& parameters) {
   int exitCode = 0;
   try {
     try {
-      Run();
+      Run(change);
     } catch (const std::bad_alloc&) {
       RunOutOfMemory();
     }

@@ -1,4 +1,5 @@
-// The program's entry: starts the console and makes one run with the command line's arguments.
+// The program's entry: starts the console and makes one run with the command line's arguments, a
+// run that as root in another user's board directory becomes that user.
 #include <string>
 #include <vector>
 
@@ -8,5 +9,5 @@
 int main(int argc, char** argv) {
   platform::StartConsole();
   std::vector<std::string> parameters(argv + 1, argv + argc);
-  return roster::RunRoster(parameters);
+  return roster::RunRoster(parameters, roster::IdentityChange::BoardOwner);
 }
