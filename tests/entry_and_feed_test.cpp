@@ -505,10 +505,15 @@ TEST(EntryAndFeedTest, PagesAndFeedHoldOnlyCharactersThatXmlAllows) {
     ASSERT_EQ(run.ExitCode, 0) << run.Errors;
     std::vector<std::string> check = {FeedParserPython, "-c", StrictCharacterCheck,
                                       board.PathOf("www/new-files.atom")};
+    const bool tidyInstalled = !testing_support::TidyPath().empty();
     for (const std::string& page : testing_support::DirectoryEntries(board.PathOf("www"))) {
       if (page.ends_with(".html")) {
         check.push_back(board.PathOf("www/" + page));
         EXPECT_NE(board.Read("www/" + page).find(c.shown), std::string::npos) << page;
+        // tidy too finds nothing to say of the page (it calls U+FFFE invalid UTF-8).
+        if (tidyInstalled) {
+          EXPECT_EQ(testing_support::TidyFindings(board, "www/" + page), "") << page;
+        }
       }
     }
     ASSERT_GE(check.size(), 7u);  // the feed, the entry page and at least two list pages
