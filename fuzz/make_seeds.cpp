@@ -143,6 +143,16 @@ int main(int argc, char** argv) {
     run.Parameters = {"/N:-400", "/L:3"};
     write("sample-pages", run);
 
+    // Texts that XML leaves out and escape sequences, in the options of a run with pages and of
+    // a check.
+    run = RunOf(sample);
+    run.OptionFile =
+        "/H:Board\xef\xbf\xbe\r\n/P:Caf\xc3\xa9\x1b[2J\r\n\x1b]0;title\x07\r\n/W:pages\r\n";
+    run.Parameters = {"/N:\xef\xbf\xbfxx"};
+    write("sample-pages-control-characters", run);
+    run.Parameters = {"--check", "/H:\x1b[31mred"};
+    write("check-control-characters", run);
+
     std::cout << "roster-fuzz-seeds: wrote " << written << " seeds to " << directory << "\n";
     return 0;
   } catch (const std::exception& error) {

@@ -6,8 +6,9 @@
 // the report of a failure with its number on the screen and on standard error, finished lists
 // after a complete run and after one that ended once its lists were published (a stop during the
 // renames, a screen write that fails after them: standard error says so), the earlier lists byte
-// for byte and no new entry after any other end and after a request for help or the version, and
-// the memory budget given back.
+// for byte and no new entry after any other end and after a request for help or the version, the
+// memory budget given back, no control byte on standard error or in the lines of --check, and
+// only characters that XML allows in every page and feed.
 #include <unistd.h>
 
 #include <algorithm>
@@ -136,6 +137,40 @@ bool EndsWith(const std::string& text, std::string_view end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
+// True for a byte that drives a terminal: below 0x20 but tab and line feed, or 0x7F.
+bool IsTerminalControl(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return (byte < 0x20 && c != '\t' && c != '\n') || byte == 0x7F;
+}
+
+// True when the bytes are UTF-8 of characters that XML 1.0 allows and HTML takes for no control:
+// tab, line feed, carriage return, U+0020 to U+007E, U+00A0 to U+D7FF, U+E000 to U+FFFD and
+// U+10000 to U+10FFFF, each in its shortest form.
+bool HoldsOnlyXmlCharacters(std::string_view bytes) {
+  static constexpr char32_t Least[] = {0, 0, 0x80, 0x800, 0x10000};
+  for (std::size_t at = 0; at < bytes.size();) {
+    const auto lead = static_cast<unsigned char>(bytes[at]);
+    const std::size_t length = lead < 0x80    ? 1
+                               : lead >= 0xF0 ? 4
+                               : lead >= 0xE0 ? 3
+                               : lead >= 0xC0 ? 2
+                                              : 0;
+    if (length == 0 || bytes.size() - at < length) return false;
+    char32_t c = length == 1 ? lead : lead & (0x7Fu >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+      const auto next = static_cast<unsigned char>(bytes[at + i]);
+      if ((next & 0xC0) != 0x80) return false;
+      c = (c << 6) | (next & 0x3Fu);
+    }
+    const bool allowed = c == '\t' || c == '\n' || c == '\r' || (c >= 0x20 && c <= 0x7E) ||
+                         (c >= 0xA0 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+                         (c >= 0x10000 && c <= 0x10FFFF);
+    if (c < Least[length] || !allowed) return false;
+    at += length;
+  }
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -227,6 +262,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Broken("no report on standard error", exitCode, screen);
     }
   }
+  // No control byte reaches the terminal through standard error or the lines of --check, whatever
+  // the options and paths hold: each is escaped.
+  if (std::any_of(errors.begin(), errors.end(), IsTerminalControl))
+    Broken("a control byte on standard error", exitCode, errors);
+  const bool asksForCheck =
+      std::find(run.Parameters.begin(), run.Parameters.end(), "--check") != run.Parameters.end();
+  if (asksForCheck && std::any_of(screen.begin(), screen.end(), IsTerminalControl))
+    Broken("a control byte in the lines of --check", exitCode, screen);
+  // Every page and feed, of this run or an earlier one, holds only characters that XML allows.
+  for (const char* directory : {".", "pages"})
+    for (const std::string& entry : DirectoryEntries(directory))
+      if (EndsWith(entry, ".html") || EndsWith(entry, ".atom"))
+        if (std::optional<std::string> text = ReadFile(std::string(directory) + "/" + entry);
+            text && !HoldsOnlyXmlCharacters(*text))
+          Broken("a page holds a character that XML leaves out", exitCode, entry);
   if (StoppedBySignal(exitCode) && errors.find("roster: interrupted by SIG") == std::string::npos)
     Broken("no line on standard error for the stop", exitCode, screen);
   // A run that ended after its lists were published says so on the last line of standard error,

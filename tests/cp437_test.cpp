@@ -175,10 +175,65 @@ TEST(Cp437Test, OptionTextIsUtf8WhenItIsElseCodePage437) {
       {"Caf\x82 & Co", "Café &amp; Co"},              // code page 437
       {"\xC9\xCD\xBB", "╔═╗"},                        // code page 437 box drawing
       {"\xC2\x80", "┬Ç"},           // well formed, but a C1 control: code page 437
-      {"Call\x01 me", "Call☺ me"},  // a control byte shows its glyph in UTF-8 text too
+      {"Call\x01 me", "Call☺ me"},  // ASCII only: code page 437, a control byte shows its glyph
       {"\xE2\x82\xAC 5", "€ 5"},
+      // In UTF-8 text what XML leaves out is U+FFFD; tab, line feed and carriage return stay.
+      {"Board\xEF\xBF\xBE", "Board\uFFFD"},
+      {"\xEF\xBF\xBF", "\uFFFD"},
+      {"Caf\xC3\xA9\x01", "Café\uFFFD"},
+      {std::string("\xC3\xA9\0\x1B[m\x7F", 7), "é\uFFFD\uFFFD[m\uFFFD"},
+      {"\xC3\xA9\t\r\n", "é\t\r\n"},
+      {"\xEF\xBF\xBD \xEF\xBF\xBC \xF4\x8F\xBF\xBF", "\uFFFD \uFFFC \U0010FFFF"},
   };
   for (const Case& c : cases) EXPECT_EQ(OptionHtml(c.bytes), c.html) << c.bytes;
+}
+
+// The UTF-8 of a code point.
+std::string Utf8(char32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+  return out;
+}
+
+// True when the UTF-8 text holds a character that XML 1.0 leaves out or HTML takes for a
+// control: a C0 control but tab, line feed and carriage return, DEL, a C1 control, U+FFFE, U+FFFF.
+bool HoldsCharacterLeftOut(std::string_view utf8) {
+  for (std::size_t at = 0; at < utf8.size(); ++at) {
+    const auto byte = static_cast<unsigned char>(utf8[at]);
+    if (byte == '\t' || byte == '\n' || byte == '\r') continue;
+    if (byte < 0x20 || byte == 0x7F) return true;
+    if (byte == 0xC2 && at + 1 < utf8.size() && static_cast<unsigned char>(utf8[at + 1]) <= 0x9F)
+      return true;
+    if (utf8.substr(at, 3) == "\xEF\xBF\xBE" || utf8.substr(at, 3) == "\xEF\xBF\xBF") return true;
+  }
+  return false;
+}
+
+TEST(Cp437Test, AnOptionTextOfAnyCharacterGivesOnlyCharactersXmlAllows) {
+  // Every code point, in a text of UTF-8 (after an é) and alone, whose first byte may also make
+  // a text of code page 437.
+  for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    for (const std::string& text : {"\xC3\xA9" + Utf8(c), Utf8(c)}) {
+      const std::string html = OptionHtml(text);
+      ASSERT_FALSE(HoldsCharacterLeftOut(html)) << "U+" << std::hex << static_cast<unsigned>(c);
+      ASSERT_TRUE(IsValidUtf8(html)) << "U+" << std::hex << static_cast<unsigned>(c);
+    }
+  }
 }
 
 // A text that fills its option may have been cut inside a character: a UTF-8 text whose last

@@ -262,6 +262,7 @@ struct FeedSeen {
   std::string Updated;
   std::string Link;
   std::string Author;
+  std::string Title;
   std::vector<FeedEntrySeen> Entries;
 };
 
@@ -271,7 +272,7 @@ import sys, feedparser
 d = feedparser.parse(open(sys.argv[1], "rb").read())
 out = lambda *fields: print("\t".join(str(f).replace("\\", "\\\\").replace("\n", "\\n").replace("\t", "\\t") for f in fields))
 out("bozo", "1 " + str(d.get("bozo_exception")) if d.bozo else "0")
-out("feed", d.version, d.feed.get("id", ""), d.feed.get("updated", ""), d.feed.get("link", ""), d.feed.get("author", ""))
+out("feed", d.version, d.feed.get("id", ""), d.feed.get("updated", ""), d.feed.get("link", ""), d.feed.get("author", ""), d.feed.get("title", ""))
 for e in d.entries:
     content = e.content[0].value if e.get("content") else ""
     out("entry", e.get("id", ""), e.get("updated", ""), e.get("link", ""), e.get("title", ""), content)
@@ -312,12 +313,13 @@ FeedSeen ReadFeed(const BoardDirectory& board, const std::string& feed) {
   for (std::string line; std::getline(lines, line);) {
     const std::vector<std::string> f = Fields(line);
     if (f[0] == "bozo" && f.size() == 2) seen.Bozo = f[1];
-    if (f[0] == "feed" && f.size() == 6) {
+    if (f[0] == "feed" && f.size() == 7) {
       seen.Version = f[1];
       seen.Id = f[2];
       seen.Updated = f[3];
       seen.Link = f[4];
       seen.Author = f[5];
+      seen.Title = f[6];
     }
     if (f[0] == "entry" && f.size() == 6) seen.Entries.push_back({f[1], f[2], f[3], f[4], f[5]});
   }
@@ -420,6 +422,111 @@ TEST(EntryAndFeedTest, AFeedReaderReadsTheNewestFilesFirstWithStableIdsLinkedToT
   EXPECT_NE(contents["MARKUP.TXT"].find("\n<script>alert('caught')</script> & more"),
             std::string::npos)
       << contents["MARKUP.TXT"];
+}
+
+// Each character of the files that XML 1.0 leaves out, or that HTML takes for a control (a C0
+// control but tab, line feed and carriage return, DEL, a C1 control, U+FFFE, U+FFFF), each byte
+// that is no UTF-8, and for the feed whether ElementTree reads it as XML: a line per finding,
+// none for files that hold only allowed characters.
+constexpr const char* StrictCharacterCheck = R"py(
+import re, sys, xml.etree.ElementTree as ET
+left_out = re.compile("[^\t\n\r\x20-\x7e\xa0-\ud7ff\ue000-\ufffd\U00010000-\U0010ffff]")
+for path in sys.argv[1:]:
+    data = open(path, "rb").read()
+    try:
+        text = data.decode("utf-8")
+    except UnicodeDecodeError as e:
+        print(path, "is not UTF-8:", e)
+        continue
+    for m in left_out.finditer(text):
+        print(path, "holds U+%04X at %d" % (ord(m.group()), m.start()))
+    if path.endswith(".atom"):
+        try:
+            ET.fromstring(data)
+        except ET.ParseError as e:
+            print(path, "is not well-formed:", e)
+)py";
+
+// The sample board with files of today whose texts hold control bytes and the rest of code page
+// 437, in an area whose name holds them too, and a file whose upload date is of control bytes.
+void WriteControlByteBoard(const BoardDirectory& board) {
+  sample_board::BoardTable table = testing_support::SampleBoard();
+  const std::string today = sample_board::BoardDateText(sample_board::LocalToday());
+  sample_board::SetAreaName(table.Config, 'F', std::string("Esc\x1B[2J\x07\0\x7F area", 15));
+  std::string everyByte;
+  for (int byte = 0; byte < 256; ++byte) everyByte.push_back(static_cast<char>(byte));
+  for (int part = 0; part < 8; ++part) {
+    table.Records.push_back(sample_board::MakeRecord(
+        {.Area = "F",
+         .FileName = "\x01\x1B\x7F" + std::to_string(part) + ".ZIP",
+         .UploadDate = today,
+         .Size = 100,
+         .Description1 = everyByte.substr(static_cast<std::size_t>(part) * 32, 32),
+         .Description2 = std::string("\x1B]0;title\x07\r\n\t\0", 13),
+         .UploadedBy = "\x1B[31mred\x9B"}));
+  }
+  table.Records.push_back(sample_board::MakeRecord(
+      {.Area = "F", .FileName = "ODD.DAT", .UploadDate = "\x1B\x01/\x7F"}));
+  sample_board::WriteBoardFiles(table, board.Path());
+  std::filesystem::create_directory(board.PathOf("www"));
+}
+
+// Whatever the options and the records hold, the pages and the feed hold only characters that
+// XML 1.0 allows: in an option taken as UTF-8, U+FFFE, U+FFFF and a control character stand as
+// U+FFFD where they were (in a text of code page 437 every byte is a graphic character), and a
+// feed reader reads the feed as well-formed.
+TEST(EntryAndFeedTest, PagesAndFeedHoldOnlyCharactersThatXmlAllows) {
+  if (!FeedParserInstalled())
+    GTEST_SKIP() << "feedparser is not installed (Debian package python3-feedparser)";
+  const std::string fffe = "\xEF\xBF\xBE";
+  const std::string ffff = "\xEF\xBF\xBF";
+  const std::string fffd = "\xEF\xBF\xBD";
+  struct Case {
+    std::string option;
+    std::string shown;  // in every page, and with inFeed in the feed's title
+    bool inFeed;
+  } cases[] = {
+      {"/H:Board" + fffe, "Board" + fffd, true},
+      {"/H:Board" + ffff, "Board" + fffd, true},
+      {"/P:Call" + fffe + " us", "Call" + fffd + " us", false},
+      {"/P:Call" + ffff, "Call" + fffd, false},
+      // A /N: of no accepted form, kept as it stands: the list's title shows it.
+      {"/N:" + fffe + "xx", "New files since /" + fffd + "xx", true},
+      {"/N:" + ffff + "xx", "New files since /" + fffd + "xx", true},
+      // Control characters in text that is UTF-8.
+      {"/H:Caf\xC3\xA9\x01", "Caf\xC3\xA9" + fffd, true},
+      {"/P:\xC3\xA9\x1B[2J\x7F", "\xC3\xA9" + fffd + "[2J" + fffd, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    BoardDirectory board;
+    WriteControlByteBoard(board);
+    const RunResult run = RunBinary(board, {"/W:www", c.option});
+    ASSERT_EQ(run.ExitCode, 0) << run.Errors;
+    std::vector<std::string> check = {FeedParserPython, "-c", StrictCharacterCheck,
+                                      board.PathOf("www/new-files.atom")};
+    const bool tidyInstalled = !testing_support::TidyPath().empty();
+    for (const std::string& page : testing_support::DirectoryEntries(board.PathOf("www"))) {
+      if (page.ends_with(".html")) {
+        check.push_back(board.PathOf("www/" + page));
+        EXPECT_NE(board.Read("www/" + page).find(c.shown), std::string::npos) << page;
+        // tidy too finds nothing to say of the page (it calls U+FFFE invalid UTF-8).
+        if (tidyInstalled) {
+          EXPECT_EQ(testing_support::TidyFindings(board, "www/" + page), "") << page;
+        }
+      }
+    }
+    ASSERT_GE(check.size(), 7u);  // the feed, the entry page and at least two list pages
+    const testing_support::ToolResult checked = testing_support::RunTool(board, check);
+    EXPECT_EQ(checked.ExitCode, 0) << checked.Errors;
+    EXPECT_EQ(checked.Output, "");
+    const FeedSeen feed = ReadFeed(board, "www/new-files.atom");
+    EXPECT_EQ(feed.Bozo, "0");
+    EXPECT_FALSE(feed.Entries.empty());
+    if (c.inFeed) {
+      EXPECT_NE(feed.Title.find(c.shown), std::string::npos) << feed.Title;
+    }
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "options/new_since.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/control_bytes.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/run_error.h"
@@ -102,13 +103,22 @@ bool CutTakesNothingKept(std::string_view kept, std::string_view cutOff, bool wh
   return true;
 }
 
-// A page directory that would be cut to fit the option is not used: the cut path could name
-// another directory, whose pages would be replaced. Ends the run with failure 003.
-[[noreturn]] void RefuseCutPageDirectory(std::string_view where, std::string_view reason) {
+// A page directory that cannot be used as it is given ends the run with failure 003, the report
+// saying why. One that would be cut to fit the option is not used: the cut path could name another
+// directory, whose pages would be replaced.
+[[noreturn]] void RefusePageDirectory(std::string_view where, std::string_view reason) {
   platform::SetIoFailure(platform::FailurePathNotFound,
                          "use the page directory of /W: in " + std::string(where), 0, reason);
   platform::CheckIo(OptionsSegment, 0x0024);
   platform::ExitRun(platform::FailurePathNotFound);  // not reached: the check ends the run
+}
+
+// Nor is one that holds a control byte (HoldsControlByte): the system takes a NUL for the end of
+// the path, which would put the pages into another directory, and the other control bytes have no
+// place in a directory's name either. The report shows the value, its control bytes escaped.
+void RefuseControlBytesInPageDirectory(std::string_view where, std::string_view value) {
+  if (!platform::HoldsControlByte(value)) return;
+  RefusePageDirectory(where, "the value " + Quoted(value) + " holds a control character");
 }
 
 }  // namespace
@@ -171,9 +181,10 @@ bool ParseOption(std::string_view parameter, ListOptions& options, std::string_v
   if (NamesOption(s, 'W')) {
     const std::size_t length = WithoutTrailingBlanks(parameter).size();
     if (length > 3 + std::size_t{OptionCapacity})
-      RefuseCutPageDirectory(where, "the value has " + std::to_string(length - 3) +
-                                        " characters, and at most " +
-                                        std::to_string(OptionCapacity) + " are kept");
+      RefusePageDirectory(where, "the value has " + std::to_string(length - 3) +
+                                     " characters, and at most " + std::to_string(OptionCapacity) +
+                                     " are kept");
+    RefuseControlBytesInPageDirectory(where, trimmed);
     options.PageDirectory.Assign(trimmed);
     options.WritePages = true;
   }
@@ -263,9 +274,9 @@ void ReadOptionFile(ListOptions& options) {
       line.resize(OptionCapacity);
       cutTakesSomething = !CutTakesNothingKept(line, cutOff, read.Whole);
       if (NamesOption(line, 'W') && cutTakesSomething)
-        RefuseCutPageDirectory(where, "the line has " + LineLength(read) +
-                                          " characters, and only the first " +
-                                          std::to_string(OptionCapacity) + " are read");
+        RefusePageDirectory(where, "the line has " + LineLength(read) +
+                                       " characters, and only the first " +
+                                       std::to_string(OptionCapacity) + " are read");
     }
     const bool found = ParseOption(line, options, where);
     if (!found)

@@ -44,9 +44,10 @@ bool HoldsOption(std::string_view parameter);
 // naming where). Text without an option is ignored. "/?" anywhere shows the
 // usage text and ends the run (ShowUsage). A /W: value longer than OptionCapacity is not cut: it
 // ends the run with failure 003, the report naming where the parameter came from ("parameter 2",
-// "ROSTER.CFG line 3"), its length and the limit. Returns true when the parameter holds an
-// option prefix or "/?". Warns on standard error, naming where, of a value that the capacity cuts
-// and of an /L: value other than 2 or 3.
+// "ROSTER.CFG line 3"), its length and the limit; so does a /W: value that holds a control byte
+// (NUL, tab and the rest below 0x20, or 0x7F), the report showing the value. Returns true when
+// the parameter holds an option prefix or "/?". Warns on standard error, naming where, of a value
+// that the capacity cuts and of an /L: value other than 2 or 3.
 bool ParseOption(std::string_view parameter, ListOptions& options, std::string_view where);
 // The same, for a parameter of no named place.
 bool ParseOption(std::string_view parameter, ListOptions& options);

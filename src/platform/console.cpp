@@ -17,6 +17,7 @@
 #include <string>
 
 #include "platform/console_mode.h"
+#include "platform/control_bytes.h"
 #include "platform/faults.h"
 #include "platform/io_result.h"
 #include "platform/process.h"
@@ -271,7 +272,7 @@ const std::string& StandardErrorCapture() { return errorCapture; }
 
 void ReportOnStandardError(std::string_view text) {
   std::string line = "roster: ";
-  line.append(text);
+  line.append(EscapeControlBytes(text));
   line.push_back('\n');
   if (captured) {
     errorCapture.append(line);

@@ -38,10 +38,12 @@ void StartConsoleCaptured(ConsoleMode mode);
 const std::string& ConsoleCapture();
 const std::string& StandardErrorCapture();
 
-// Writes "roster: " and the text as one line on standard error. Standard output plays no part, so
-// the line gets through also when standard output is closed, full or a pipe that no one reads. A
-// failure to write it is ignored and sets no result: there is nowhere left to say so. Never acts on
-// a stop; after one it is given up when standard error has no room for 100 ms (see above).
+// Writes "roster: " and the text as one line on standard error, its control bytes escaped
+// (EscapeControlBytes, control_bytes.h: "\x1b" for ESC), so that no text can drive the terminal.
+// Standard output plays no part, so the line gets through also when standard output is closed,
+// full or a pipe that no one reads. A failure to write it is ignored and sets no result: there is
+// nowhere left to say so. Never acts on a stop; after one it is given up when standard error has
+// no room for 100 ms (see above).
 void ReportOnStandardError(std::string_view text);
 // Writes the text to standard error as it stands, with no "roster: " and no line end added, as
 // ReportOnStandardError writes its line (a failure is ignored likewise): for a line that quotes

@@ -11,9 +11,10 @@ namespace platform {
 void CheckIo(std::uint16_t segment, std::uint16_t offset);
 // Writes "Runtime error NNN at SSSS:OOOO." on a line of its own on the screen, and on standard
 // error a line that names what failed and ends with the report ("roster: cannot create all.lst:
-// Permission denied (Runtime error 005 at 0001:0040)"); then ends the run with the failure number
-// as exit code (throws RunEnded). Nothing is flushed or closed; what the run had made is removed at
-// its end, so the lists stay as they were. The screen line is written as WriteScreenLine writes:
+// Permission denied (Runtime error 005 at 0001:0040)", its control bytes escaped as
+// ReportOnStandardError escapes them); then ends the run with the failure number as exit code
+// (throws RunEnded). Nothing is flushed or closed; what the run had made is removed at its end, so
+// the lists stay as they were. The screen line is written as WriteScreenLine writes:
 // a pending stop is acted on first and ends the run its own way, and a failed write is left as the
 // pending result. A stop that comes while the report is written (standard error that no one reads,
 // say) is acted on after it: the run then ends with the stop's exit code, not the failure's.

@@ -24,6 +24,7 @@
 #include "options/usage_errors.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/control_bytes.h"
 #include "platform/directory_check.h"
 #include "platform/files.h"
 #include "platform/io_result.h"
@@ -264,9 +265,17 @@ const char* SortFailureReason(std::int16_t result) {
 }
 
 // -C DIR and --directory=DIR, at the start of the command line: the run works in DIR. A DIR that
-// cannot be entered ends the run with its failure.
+// cannot be entered ends the run with its failure. A DIR that holds a control byte ends it with
+// 003 before any directory is entered: no board directory's name holds one.
 void MoveToBoardDirectory() {
   const WorkingDirectories directories = LeadingWorkingDirectories();
+  for (const std::string& path : directories.Paths) {
+    if (!platform::HoldsControlByte(path)) continue;
+    platform::SetIoFailure(platform::FailurePathNotFound,
+                           "change to the directory \"" + path + "\" of -C", 0,
+                           "the name holds a control character");
+    platform::CheckIo(DriverSegment, 0x0004);
+  }
   for (const std::string& path : directories.Paths) {
     platform::ChangeWorkingDirectory(path);
     platform::CheckIo(DriverSegment, 0x0004);
@@ -281,8 +290,9 @@ void MoveToBoardDirectory() {
 // --check: what a run would do, shown on standard output, without a lock, a list, a page or the
 // work file. Ends with 0, with 1 when the options gave warnings, or as a run would fail.
 [[noreturn]] void RunCheck() {
+  // Each line with its control bytes escaped: an option or a path cannot drive the terminal.
   auto say = [](const std::string& line) {
-    platform::WriteStandardOutput(line + "\n");
+    platform::WriteStandardOutput(platform::EscapeControlBytes(line) + "\n");
     platform::CheckIo(DriverSegment, 0x0009);
   };
   say("roster --check in " + platform::WorkingDirectoryPath() + ": nothing is written");

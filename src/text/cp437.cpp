@@ -4,6 +4,7 @@
 #include "text/cp437.h"
 
 #include <bit>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -333,6 +334,22 @@ bool WellFormedUtf8(std::string_view bytes, bool c1Allowed) {
   return true;
 }
 
+// True when every byte of the text is below 128.
+bool IsAscii(std::string_view bytes) {
+  for (char c : bytes)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+// U+FFFD, which stands in a page for a character that no page may hold.
+constexpr std::string_view ReplacementCharacter = "\xEF\xBF\xBD";
+
+// U+FFFE and U+FFFF, EF BF BE and EF BF BF in UTF-8: the characters above U+001F that XML 1.0
+// leaves out (the surrogate halves aside, which well-formed UTF-8 never holds).
+bool IsXmlNoncharacter(std::string_view sequence) {
+  return sequence == "\xEF\xBF\xBE" || sequence == "\xEF\xBF\xBF";
+}
+
 // The text from its first byte that is not plain on, a slice at a time through a buffer with room
 // for the longest text of every byte. Kept out of line, so that a plain text needs no buffer.
 [[gnu::noinline]] void AppendRest(std::string& out, const unsigned char* at,
@@ -365,18 +382,31 @@ void AppendOptionTextHtml(std::string& out, std::string_view bytes, std::size_t 
     const std::string_view whole = WithoutCutCharacter(bytes);
     if (whole.size() < bytes.size() && WellFormedUtf8(whole, false)) bytes = whole;
   }
-  if (!WellFormedUtf8(bytes, false)) {
+  if (!WellFormedUtf8(bytes, false) || IsAscii(bytes)) {
     AppendCp437Html(out, bytes);
     return;
   }
-  // Bytes below 128 through the table (controls as their glyphs, escaping); the rest as given.
-  for (char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
+  // Unicode text: the characters XML gives a meaning to escaped through the table, the controls
+  // but tab, line feed and carriage return and the two noncharacters XML forbids as U+FFFD, the
+  // rest as given.
+  for (std::size_t at = 0; at < bytes.size();) {
+    const auto byte = static_cast<unsigned char>(bytes[at]);
     if (byte < 0x80) {
-      out.append(Pieces.Html[byte].View());
-    } else {
-      out.push_back(c);
+      if (byte == '\t' || byte == '\n' || byte == '\r') {
+        out.push_back(static_cast<char>(byte));
+      } else if (byte < 0x20 || byte == 0x7F) {
+        out.append(ReplacementCharacter);
+      } else {
+        out.append(Pieces.Html[byte].View());
+      }
+      ++at;
+      continue;
     }
+    const std::size_t length = Utf8SequenceLength(bytes, at);
+    assert(length > 1);  // the text is well-formed UTF-8
+    const std::string_view sequence = bytes.substr(at, length);
+    out.append(IsXmlNoncharacter(sequence) ? ReplacementCharacter : sequence);
+    at += length;
   }
 }
 

@@ -1,6 +1,7 @@
-// Code page 437, the board's character set, decoded to Unicode for the HTML pages: text appended
-// decoded and HTML-escaped, and the check that decides whether an option text the operator typed
-// is UTF-8 or code page 437. None of these can fail: every byte has a character.
+// Code page 437, the board's character set, decoded to Unicode for the HTML pages and the feed:
+// text appended decoded and HTML-escaped, and the check that decides whether an option text the
+// operator typed is UTF-8 or code page 437. None of these can fail: every byte has a character,
+// and every character appended is one that XML 1.0 allows.
 #pragma once
 
 #include <string>
@@ -19,13 +20,15 @@ void AppendCp437Html(std::string& out, std::string_view bytes);
 bool IsValidUtf8(std::string_view bytes);
 
 // Appends an option text (a heading, a phone message) escaped as AppendCp437Html does. A text of
-// well-formed UTF-8 that holds no C1 control character (U+0080 to U+009F, which nobody types but
-// which pairs of code page 437 box-drawing and accented bytes can form) is taken as UTF-8; any
-// other text is decoded from code page 437. Single bytes below 128 are shown as code page 437
-// shows them either way, so a control character never reaches the page. A text that fills the
-// capacity of the option that holds it (capacity above 0) may have been cut inside a character:
-// when it is UTF-8 but for a character cut short at its end, that piece is dropped and the rest
-// is taken as UTF-8.
+// well-formed UTF-8 that holds a character above U+007F and no C1 control character (U+0080 to
+// U+009F, which nobody types but which pairs of code page 437 box-drawing and accented bytes can
+// form) is taken as UTF-8; any other text, one of ASCII only among them, is decoded from code page
+// 437, whose control bytes are graphic characters. In a text taken as UTF-8 every control
+// character but tab, line feed and carriage return, and U+FFFE and U+FFFF, becomes U+FFFD (the
+// replacement character), so that a page or feed holds only characters that XML 1.0 allows
+// whatever the text. A text that fills the capacity of the option that holds it (capacity above
+// 0) may have been cut inside a character: when it is UTF-8 but for a character cut short at its
+// end, that piece is dropped and the rest is taken as UTF-8.
 void AppendOptionTextHtml(std::string& out, std::string_view bytes, std::size_t capacity = 0);
 
 }  // namespace text
