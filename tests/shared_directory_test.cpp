@@ -201,7 +201,7 @@ TEST(SharedDirectoryTest, ABoardAndPageDirectoryThatTheGroupMayWriteAreUsed) {
 // /tmp, which lets it pass as the user's own); "@" in its strings stands for the base's path.
 struct Way {
   const char* Name;
-  const char* Board;                    // the board directory, from the base
+  const char* Board;                      // the board directory, from the base
   std::vector<std::string> Parameters{};  // after -C and the board
   // Run after an earlier run has made the lists and www/ in the board: what the case is about.
   std::function<void(const std::string& base)> Arrange{};
@@ -290,6 +290,19 @@ TEST(SharedDirectoryTest, ADirectoryOnTheWayThatOthersMayWriteIsRefusedButAShare
        .PageDirectory = "../web/www",
        .ExitCode = 5,
        .Location = "0004:0010",
+       .Errors = "cannot use the page directory @/web/www: others may write to @/web (mode 0777), "
+                 "on the way to it; make it safe with chmod o-w @/web"},
+      {.Name = "the same, looked at by --check",
+       .Board = "board",
+       .Parameters = {"--check", "/W:@/web/www"},
+       .Arrange =
+           [](const std::string& base) {
+             MakeDirectory(base + "/web/www", 0755);
+             MakeDirectory(base + "/web", 0777);
+           },
+       .PageDirectory = "../web/www",
+       .ExitCode = 5,
+       .Location = "0001:0007",
        .Errors = "cannot use the page directory @/web/www: others may write to @/web (mode 0777), "
                  "on the way to it; make it safe with chmod o-w @/web"},
       {.Name = "a board directory whose grandparent others may write",
