@@ -32,7 +32,8 @@ AclWriter FindAclWriter(std::string_view bytes, uid_t owner, gid_t group);
 
 // Returns the value of system.posix_acl_access of the file open as descriptor (any kind of open,
 // O_PATH too, which is read through /proc/self/fd). Empty when it has none (ENODATA), when its file
-// system keeps no ACLs (ENOTSUP) or when it cannot be read. Fails never.
+// system keeps no ACLs (ENOTSUP) or when it cannot be read (an O_PATH descriptor where /proc is
+// not mounted). Fails never.
 std::string AccessAclOf(int descriptor);
 
 // Returns the entry as setfacl names it: "user:65534", "group:100". Fails never.

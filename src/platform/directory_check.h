@@ -5,7 +5,8 @@
 // their own. So such a directory ends the run with 5 before anything in it is read or written, and
 // the reason says how to make it safe. A directory that the owner's group may write is used: the
 // operator chose who is in that group. An entry of the directory's access ACL that lets a named
-// user or group other than its owner and group write counts as others-write (access_acl.h).
+// user or group other than its owner and group write counts as others-write (access_acl.h), and
+// so does an ACL whose value is not one (setfacl -b is then the remedy).
 //
 // The way to the directory counts too: whoever may write to a directory on it can replace what
 // comes next (the page directory, or a link to it) with one of their own. So each directory in
