@@ -232,7 +232,9 @@ TEST(OwnershipTest, ReplacedFilesTakeOverOnlyWhatIsSafeAndRootRunsMakeThemTheBoa
     std::filesystem::create_directory(reference.PathOf("www"));
     ASSERT_EQ(RunBinary(reference, Joined(RunOptions, c.Extra)).ExitCode, 0);
 
-    BoardDirectory board;
+    // Handed to other users, the board needs a folder of its own: in /tmp, another user's
+    // directory is refused to a run as anyone else.
+    BoardDirectory board(testing_support::BoardPlace::InFolderOfItsOwn);
     WriteSampleBoard(board);
     std::filesystem::create_directory(board.PathOf("www"));
     ASSERT_EQ(RunBinary(board, Joined(EarlierOptions, c.Extra)).ExitCode, 0);

@@ -202,7 +202,8 @@ TEST(PublicationTest, ListNamesAreReplacedAsNamesAndNothingIsWrittenThroughThem)
 }
 
 TEST(PublicationTest, AReplacedListKeepsThePermissionBitsOwnerAndGroupOfTheOldOne) {
-  BoardDirectory board;
+  // As root the board is another user's, which /tmp, shared, may not hold for a root run.
+  BoardDirectory board(testing_support::BoardPlace::InFolderOfItsOwn);
   WriteSampleBoard(board);
   board.Write("all.lst", "old\r\n");
   ASSERT_EQ(::chmod(board.PathOf("all.lst").c_str(), 0640), 0);

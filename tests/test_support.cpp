@@ -46,21 +46,25 @@ void WriteWholeFile(const std::string& path, const std::string& bytes) {
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
-BoardDirectory::BoardDirectory() {
+BoardDirectory::BoardDirectory(BoardPlace place) {
   std::string pattern = (std::filesystem::temp_directory_path() / "roster-test-XXXXXX").string();
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   if (::mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = buffer.data();
+  path_ = removed_ = buffer.data();
+  if (place == BoardPlace::InTemporaryFolder) return;
+  path_ = removed_ + "/board";
+  if (::chmod(removed_.c_str(), 0755) != 0 || ::mkdir(path_.c_str(), 0700) != 0)
+    throw std::runtime_error("cannot make " + path_);
 }
 
 BoardDirectory::~BoardDirectory() {
   std::error_code ignored;
   // Give back write permission first, in case a test made something read-only.
-  for (auto& entry : std::filesystem::recursive_directory_iterator(path_, ignored))
+  for (auto& entry : std::filesystem::recursive_directory_iterator(removed_, ignored))
     std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::add, ignored);
-  std::filesystem::remove_all(path_, ignored);
+  std::filesystem::remove_all(removed_, ignored);
 }
 
 void BoardDirectory::Write(const std::string& name, const std::string& bytes) const {

@@ -22,10 +22,17 @@ std::string ReadWholeFile(const std::string& path);
 // std::runtime_error when it cannot be written.
 void WriteWholeFile(const std::string& path, const std::string& bytes);
 
-// A fresh directory under the system's temporary folder, removed with everything in it.
+// Where a BoardDirectory is made: in the system's temporary folder itself (/tmp, which has the
+// sticky bit), or in a directory of its own there, the tests' user's and closed to others' writes
+// (0755), so that the board may be handed to another user without a run refusing the shared /tmp
+// on the way to it.
+enum class BoardPlace { InTemporaryFolder, InFolderOfItsOwn };
+
+// A fresh directory under the system's temporary folder, removed with everything in it (and the
+// folder of its own, where it has one).
 class BoardDirectory {
  public:
-  BoardDirectory();
+  explicit BoardDirectory(BoardPlace place = BoardPlace::InTemporaryFolder);
   ~BoardDirectory();
   BoardDirectory(const BoardDirectory&) = delete;
   BoardDirectory& operator=(const BoardDirectory&) = delete;
@@ -41,6 +48,7 @@ class BoardDirectory {
 
  private:
   std::string path_;
+  std::string removed_;  // path_, or the folder of its own that holds it
 };
 
 // A fresh temporary directory made the current one for the object's life; the directory that

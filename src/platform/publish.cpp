@@ -250,13 +250,14 @@ std::string FullPath(std::string_view path) {
 }
 
 // Opens the page directory of that path as OpenDirectory does and checks that others may not
-// write to it (directory_check.h). Returns false with the result set, the directory closed again,
-// when it cannot be used.
+// write to it nor to a directory on the way to it (directory_check.h). Returns false with the
+// result set, the directory closed again, when it cannot be used.
 bool OpenPageDirectory(Directory& directory, std::string_view path) {
   const std::string shown(path);
   directory.Label = shown + "/";
   if (!OpenDirectory(directory, shown, PageDirectoryName(path))) return false;
-  if (CheckDirectoryNotOthersWritable(directory.Descriptor, "the page directory", shown))
+  if (CheckDirectoryNotOthersWritable(directory.Descriptor, DirectoryRole::Pages, shown) &&
+      CheckWayNotOthersWritable(shown, DirectoryRole::Pages, shown))
     return true;
   ::close(directory.Descriptor);
   return false;

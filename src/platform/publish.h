@@ -36,11 +36,11 @@ void LockBoardDirectory();
 // board directory itself) and takes its lock. Returns its number for CreateOutputFile (the number
 // it already has when it is a directory opened before). Returns -1 with the result set: 3 when it
 // does not exist or is not a directory (a path through a file, as a missing directory, is path not
-// found), 5 when it cannot be read, when others may write to it (directory_check.h: "use the page
-// directory www") or when another run holds its lock, and for a lock that fails otherwise as
-// LockBoardDirectory says (which also gives the warning of a file system without locks). Returns
-// -1 and sets nothing while a result is pending or before LockBoardDirectory has opened the board
-// directory.
+// found), 5 when it cannot be read, when others may write to it or on the way to it
+// (directory_check.h: "use the page directory www") or when another run holds its lock, and for a
+// lock that fails otherwise as LockBoardDirectory says (which also gives the warning of a file
+// system without locks). Returns -1 and sets nothing while a result is pending or before
+// LockBoardDirectory has opened the board directory.
 int OpenOutputDirectory(std::string_view path);
 
 // For a check of the set-up: whether OpenOutputDirectory would take the directory, with the same
