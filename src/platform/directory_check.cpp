@@ -1,5 +1,6 @@
 // The refusal of directories that others may write: the mode read from an open descriptor, the
-// kind of file system from the same descriptor, and the reason with its remedy.
+// kind of file system from the same descriptor, and the reason with its remedy; and the refusal of
+// a board directory that is append-only or immutable (change_flags.h).
 #include "platform/directory_check.h"
 
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/change_flags.h"
 #include "platform/io_result.h"
 #include "platform/shell_argument.h"
 #include "platform/working_directory.h"
@@ -100,6 +102,13 @@ void CheckBoardDirectory() {
   if (::fstat(descriptor, &status) == 0 && (status.st_mode & S_IWOTH) != 0)
     CheckDirectoryNotOthersWritable(descriptor, "the board directory", WorkingDirectoryPath());
   ::close(descriptor);
+  // The flags can be read only through a real open, which needs read permission; a directory
+  // that cannot be read fails later, where the run reads it.
+  if (IoResultPending()) return;
+  const int readable = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (readable < 0) return;
+  CheckDirectoryChangeable(readable, "the board directory", WorkingDirectoryPath());
+  ::close(readable);
 }
 
 bool NamesBoardDirectory(std::string_view path) {

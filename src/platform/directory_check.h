@@ -44,10 +44,11 @@ std::string OthersMayWriteReason(std::string_view name, mode_t mode, PermissionB
 bool CheckDirectoryNotOthersWritable(int descriptor, std::string_view what, std::string_view name);
 
 // Checks the board directory (the current one) as CheckDirectoryNotOthersWritable does, naming
-// it "the board directory" and by its absolute path ("." when the path cannot be had). Sets the
-// result to 5 when others may write to it; a directory that cannot even be opened to be looked at
-// is passed over here and left to the steps that read it, which report it as they do. Does
-// nothing while a result is pending.
+// it "the board directory" and by its absolute path ("." when the path cannot be had), and then
+// as CheckDirectoryChangeable does (change_flags.h). Sets the result to 5 when others may write to
+// it, or when it is append-only or immutable; a directory that cannot even be opened to be looked
+// at (or, for its flags, read) is passed over here and left to the steps that read it, which
+// report it as they do. Does nothing while a result is pending.
 void CheckBoardDirectory();
 
 // Returns true when the path, relative to the board directory (the current one), names the board
