@@ -170,6 +170,7 @@ TEST(DriverTest, FailuresOfTheHostFilesAndLists) {
     screen.push_back("Runtime error 005 at 0001:0040.");
     EXPECT_EQ(run.Screen, PlainLines(screen));
     EXPECT_EQ(run.Errors,
+              "roster: warning: fileinfo.dat holds no record: every list will be empty\n"
               "roster: cannot replace all.lst: Is a directory (Runtime error 005 at 0001:0040)\n");
     // The list made before it was never published, and its temporary file is gone.
     EXPECT_EQ(testing_support::DirectoryEntries(board.Path()),

@@ -280,16 +280,18 @@ TEST(PutBackTest, ANewListThatCannotBeRemovedAgainIsToldAsMade) {
   for (const std::string& more : Inject("unlinkat:error=EROFS")) injections.push_back(more);
   RunResult run = testing_support::RunUnderStrace(board, RunOptions, injections);
   EXPECT_EQ(run.ExitCode, 150) << run.Errors;
-  EXPECT_EQ(run.Errors,
-            ErrorReportLine("cannot replace all.lst: Read-only file system", 150, "0001:0076") +
-                "roster: since.lst and monthly.lst were made and could not be removed; all.lst "
-                "was left as it was\n");
   EXPECT_TRUE(board.Read("since.lst") == fresh.at("since.lst"));
   EXPECT_TRUE(board.Read("monthly.lst") == fresh.at("monthly.lst"));
   EXPECT_FALSE(board.Exists("all.lst"));
   const std::string leftover = TemporaryFileOf(board, "all.lst");
   ASSERT_NE(leftover, "");
   EXPECT_TRUE(board.Read(leftover) == fresh.at("all.lst"));
+  // The temporary file that stays is named last, after what became of the lists.
+  EXPECT_EQ(run.Errors,
+            ErrorReportLine("cannot replace all.lst: Read-only file system", 150, "0001:0076") +
+                "roster: since.lst and monthly.lst were made and could not be removed; all.lst "
+                "was left as it was\nroster: cannot remove the temporary file " +
+                leftover + ": Read-only file system\n");
   // A new file under a temporary name, with no list beside it, is what a killed run leaves: the
   // next run removes it at once, also when it fails.
   RunResult next =

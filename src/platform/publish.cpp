@@ -88,6 +88,7 @@ struct OutputFile {
 std::vector<Directory> directories;
 std::vector<OutputFile> outputs;
 PublicationReport report;
+std::vector<std::string> unremoved;  // what EndPublication tells of the names left behind
 
 bool IsAlphanumeric(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -143,13 +144,14 @@ bool NameLeadsTo(int directory, const std::string& name, dev_t device, ino_t ino
 }
 
 // Removes the entry of a temporary name. One that cannot be removed (but for one already gone)
-// stays where no later run can take it either, so standard error names it: "cannot remove the
-// temporary file www/.roster-tmp.all.html.Xq3z9A: Operation not permitted". Sets no result.
+// may stay where no later run can take it either, so EndPublication names it on standard error,
+// after what the run itself reports: "cannot remove the temporary file
+// www/.roster-tmp.all.html.Xq3z9A: Operation not permitted". Sets no result.
 void RemoveTemporaryName(int directory, std::string_view label, const std::string& name) {
   if (::unlinkat(directory, name.c_str(), 0) == 0 || errno == ENOENT) return;
   const int error = errno;
-  ReportOnStandardError("cannot remove the temporary file " + std::string(label) + name + ": " +
-                        std::strerror(error));
+  unremoved.push_back("cannot remove the temporary file " + std::string(label) + name + ": " +
+                      std::strerror(error));
 }
 
 // True when the first time is later than the second.
@@ -731,6 +733,8 @@ void EndPublication() {
     if (directory.Descriptor >= 0) ::close(directory.Descriptor);  // the lock goes with it
   directories.clear();
   report = PublicationReport{};
+  for (const std::string& line : unremoved) ReportOnStandardError(line);
+  unremoved.clear();
 }
 
 }  // namespace platform

@@ -148,9 +148,10 @@ const PublicationReport& WhatWasPublished();
 
 // Removes the temporary files of the run that were not published, closes the directories,
 // releases the locks and forgets what WhatWasPublished tells. Called at the end of every run, good
-// or not; acts also while a result is pending, and sets no result: a temporary file that cannot
-// be removed (here, or once a publication is done) is named on standard error ("cannot remove the
-// temporary file www/.roster-tmp.all.html.Xq3z9A: Operation not permitted").
+// or not; acts also while a result is pending, and sets no result: each temporary file that could
+// not be removed, here or earlier in the publication (a failed one, a done one, the leftovers of a
+// killed run), is then named on standard error, one line each ("cannot remove the temporary file
+// www/.roster-tmp.all.html.Xq3z9A: Operation not permitted").
 void EndPublication();
 
 // True when a directory entry's name is one that this program gives its temporary files:
