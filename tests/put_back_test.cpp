@@ -301,6 +301,34 @@ TEST(PutBackTest, ANewListThatCannotBeRemovedAgainIsToldAsMade) {
   EXPECT_FALSE(board.Exists("all.lst"));
 }
 
+TEST(PutBackTest, AnOldFileThatCannotBeRemovedAfterAGoodRunIsNamed) {
+  SKIP_WITHOUT_STRACE();
+  // Every list and page is published, but no old file that the exchanges pushed aside can be
+  // removed: the run goes ahead, and standard error names each one left, after the screen's end.
+  BoardDirectory board;
+  PrepareBoard(board, true);
+  const std::map<std::string, std::string> fresh = NewOutputs(board, true);
+  RunResult run = testing_support::RunUnderStrace(board, With(RunOptions, true),
+                                                  Inject("unlinkat:error=EPERM"));
+  EXPECT_EQ(run.ExitCode, 0) << run.Errors;
+  EXPECT_TRUE(Outputs(board, true) == fresh);
+  const std::vector<std::string> left = TemporaryFiles(board);
+  EXPECT_EQ(left.size(), ListNames.size() + PageNames.size());
+  std::vector<std::string> named;
+  for (std::size_t at = 0;
+       (at = run.Errors.find("cannot remove the temporary file ", at)) != std::string::npos;) {
+    at += std::string("cannot remove the temporary file ").size();
+    const std::size_t end = run.Errors.find(": Operation not permitted\n", at);
+    ASSERT_NE(end, std::string::npos) << run.Errors;
+    named.push_back(run.Errors.substr(at, end - at));
+  }
+  std::sort(named.begin(), named.end());
+  EXPECT_EQ(named, left) << run.Errors;
+  // The next run that publishes removes them.
+  ASSERT_EQ(RunBinary(board, With(RunOptions, true)).ExitCode, 0);
+  EXPECT_EQ(TemporaryFiles(board), std::vector<std::string>{});
+}
+
 TEST(PutBackTest, AListReplacedWhereNamesCannotBeExchangedIsToldAsGoneForGood) {
   SKIP_WITHOUT_STRACE();
   // A file system that cannot exchange two names (renameat2 refuses its flags): the plain rename
