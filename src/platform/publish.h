@@ -38,10 +38,9 @@ void LockBoardDirectory();
 // does not exist or is not a directory (a path through a file, as a missing directory, is path not
 // found), 5 when it cannot be read, when others may write to it (directory_check.h: "use the page
 // directory www"), when it is append-only or immutable (change_flags.h) or when another run holds
-// its lock, and for a lock that fails otherwise as
-// LockBoardDirectory says (which also gives the warning of a file system without locks). Returns
-// -1 and sets nothing while a result is pending or before LockBoardDirectory has opened the board
-// directory.
+// its lock, and for a lock that fails otherwise as LockBoardDirectory says (which also gives the
+// warning of a file system without locks). Returns -1 and sets nothing while a result is pending
+// or before LockBoardDirectory has opened the board directory.
 int OpenOutputDirectory(std::string_view path);
 
 // For a check of the set-up: whether OpenOutputDirectory would take the directory, with the same
@@ -72,14 +71,14 @@ void CheckOutputName(std::string_view directoryPath, std::string_view name);
 // killed run left there under temporary names; a file under a temporary name that is not newer
 // than the final name beside it is an old file that a killed run or a failed put-back pushed aside,
 // and is kept until this run has published (PublishOutputFiles), so that a run that fails does not
-// lose it. The final name is checked first, as the rename will need it: a
-// directory of that name, or a file that the user may not write (read-only), or one that no rename
-// may take away (append-only or immutable, change_flags.h: "it is immutable, so it cannot be
-// replaced; clear the flag with chattr -i all.lst"), or any
-// other kind of file but a regular file or a link, fails with 5, and so does a protected file
-// (files.h) under the name, such as a second name of fileinfo.dat or the file that a link named
-// fileinfo.dat leads to ("cannot replace all.lst: it is fileinfo.dat, a file that this run only
-// reads"); a link of that name is replaced whatever it leads to. A directory where no new file can
+// lose it. The final name is checked first, as the rename will need it: a directory of that
+// name, a file that the user may not write (read-only), one that no rename may take away
+// (append-only or immutable, change_flags.h: "it is immutable, so it cannot be replaced; clear the
+// flag with chattr -i all.lst"), or any other kind of file but a regular file or a link, fails
+// with 5, and so does a protected file (files.h) under the name, such as a second name of
+// fileinfo.dat or the file that a link named fileinfo.dat leads to ("cannot replace all.lst: it is
+// fileinfo.dat, a file that this run only reads"); a link of that name is replaced whatever it
+// leads to. A directory where no new file can
 // be made fails with 5 too, also one that holds only what its file system provides (/proc, whose
 // create answers ENOENT); a read-only file system keeps 150, a full disk 101, too many open files
 // 4. A directory number that is not open fails with 103. On failure file is left as it was; while
