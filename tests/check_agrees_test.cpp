@@ -262,9 +262,13 @@ TEST(CheckAgreesTest, CheckAndRunAgreeOnEverySetUp) {
        5,
        "cannot replace www/all.html: it is immutable and append-only, so it cannot be replaced; "
        "clear the flags with chattr -i -a www/all.html"},
-      {"a page directory on a read-only file system",
+      {"an empty page directory on a read-only file system",
        [](const BoardDirectory& board, Undo& undo) {
-         return RunningAsRoot() ? MountReadOnly(undo, board.PathOf("www")) : NeedsRoot();
+         // No page to replace whose check could tell: only making a file can.
+         if (!RunningAsRoot()) return NeedsRoot();
+         for (const std::string& entry : testing_support::DirectoryEntries(board.PathOf("www")))
+           std::filesystem::remove(board.PathOf("www/" + entry));
+         return MountReadOnly(undo, board.PathOf("www"));
        },
        {pages},
        150,
