@@ -104,7 +104,7 @@ struct Case {
   std::vector<std::string> Parameters;
   int Check;         // --check's exit code: 0, 1 with warnings, or the failure number
   int Run;           // the run's
-  std::string Says;  // a text that standard error holds in both, "" for none
+  std::string Says;  // a text that standard error holds in both; "" for nothing there
 };
 
 // A board of fifty records with the lists and pages of an earlier run (in www) that differ from
@@ -303,8 +303,13 @@ TEST(CheckAgreesTest, CheckAndRunAgreeOnEverySetUp) {
     if (run.ExitCode != 0) {
       EXPECT_EQ(check.ExitCode, run.ExitCode);
     }
-    EXPECT_NE(check.Errors.find(setUp.Says), std::string::npos) << check.Errors;
-    EXPECT_NE(run.Errors.find(setUp.Says), std::string::npos) << run.Errors;
+    if (setUp.Says.empty()) {
+      EXPECT_EQ(check.Errors, "");
+      EXPECT_EQ(run.Errors, "");
+    } else {
+      EXPECT_NE(check.Errors.find(setUp.Says), std::string::npos) << check.Errors;
+      EXPECT_NE(run.Errors.find(setUp.Says), std::string::npos) << run.Errors;
+    }
     if (setUp.Check <= 1) {
       EXPECT_NE(check.Screen.find("\nA run would go ahead"), std::string::npos) << check.Screen;
       EXPECT_FALSE(TakeSnapshot(board) == boardBefore) << "the run published nothing";
