@@ -171,6 +171,7 @@ TEST(DriverTest, FailuresOfTheHostFilesAndLists) {
     screen.push_back("Runtime error 005 at 0001:0040.");
     EXPECT_EQ(run.Screen, PlainLines(screen));
     EXPECT_EQ(run.Errors,
+              "roster: warning: fileinfo.dat holds no record: every list will be empty\n"
               "roster: cannot replace all.lst: Is a directory (Runtime error 005 at 0001:0040)\n");
     // The list made before it was never published, and its temporary file is gone.
     EXPECT_EQ(testing_support::DirectoryEntries(board.Path()),
@@ -313,7 +314,9 @@ TEST(DriverTest, CheckShowsWhatARunWouldDoAndChangesNothing) {
   EXPECT_EQ(refused.Errors, testing_support::ErrorReportLine(
                                 "cannot replace all.lst: Is a directory", 5, "0001:0008"));
 
-  // So does a page directory that a run could not use, at the check of the page directory.
+  // So does a page directory that a run could not use, at the check of the page directory (with
+  // the lists replaceable, as a run meets them first).
+  std::filesystem::remove(blocked.PathOf("all.lst"));
   std::filesystem::create_directory(blocked.PathOf("open"));
   ASSERT_EQ(::chmod(blocked.PathOf("open").c_str(), 0777), 0);
   const struct {

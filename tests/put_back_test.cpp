@@ -280,16 +280,18 @@ TEST(PutBackTest, ANewListThatCannotBeRemovedAgainIsToldAsMade) {
   for (const std::string& more : Inject("unlinkat:error=EROFS")) injections.push_back(more);
   RunResult run = testing_support::RunUnderStrace(board, RunOptions, injections);
   EXPECT_EQ(run.ExitCode, 150) << run.Errors;
-  EXPECT_EQ(run.Errors,
-            ErrorReportLine("cannot replace all.lst: Read-only file system", 150, "0001:0076") +
-                "roster: since.lst and monthly.lst were made and could not be removed; all.lst "
-                "was left as it was\n");
   EXPECT_TRUE(board.Read("since.lst") == fresh.at("since.lst"));
   EXPECT_TRUE(board.Read("monthly.lst") == fresh.at("monthly.lst"));
   EXPECT_FALSE(board.Exists("all.lst"));
   const std::string leftover = TemporaryFileOf(board, "all.lst");
   ASSERT_NE(leftover, "");
   EXPECT_TRUE(board.Read(leftover) == fresh.at("all.lst"));
+  // The temporary file that stays is named last, after what became of the lists.
+  EXPECT_EQ(run.Errors,
+            ErrorReportLine("cannot replace all.lst: Read-only file system", 150, "0001:0076") +
+                "roster: since.lst and monthly.lst were made and could not be removed; all.lst "
+                "was left as it was\nroster: cannot remove the temporary file " +
+                leftover + ": Read-only file system\n");
   // A new file under a temporary name, with no list beside it, is what a killed run leaves: the
   // next run removes it at once, also when it fails.
   RunResult next =
@@ -297,6 +299,34 @@ TEST(PutBackTest, ANewListThatCannotBeRemovedAgainIsToldAsMade) {
   EXPECT_EQ(next.ExitCode, 150) << next.Errors;
   EXPECT_EQ(TemporaryFiles(board), std::vector<std::string>{});
   EXPECT_FALSE(board.Exists("all.lst"));
+}
+
+TEST(PutBackTest, AnOldFileThatCannotBeRemovedAfterAGoodRunIsNamed) {
+  SKIP_WITHOUT_STRACE();
+  // Every list and page is published, but no old file that the exchanges pushed aside can be
+  // removed: the run goes ahead, and standard error names each one left, after the screen's end.
+  BoardDirectory board;
+  PrepareBoard(board, true);
+  const std::map<std::string, std::string> fresh = NewOutputs(board, true);
+  RunResult run = testing_support::RunUnderStrace(board, With(RunOptions, true),
+                                                  Inject("unlinkat:error=EPERM"));
+  EXPECT_EQ(run.ExitCode, 0) << run.Errors;
+  EXPECT_TRUE(Outputs(board, true) == fresh);
+  const std::vector<std::string> left = TemporaryFiles(board);
+  EXPECT_EQ(left.size(), ListNames.size() + PageNames.size());
+  std::vector<std::string> named;
+  for (std::size_t at = 0;
+       (at = run.Errors.find("cannot remove the temporary file ", at)) != std::string::npos;) {
+    at += std::string("cannot remove the temporary file ").size();
+    const std::size_t end = run.Errors.find(": Operation not permitted\n", at);
+    ASSERT_NE(end, std::string::npos) << run.Errors;
+    named.push_back(run.Errors.substr(at, end - at));
+  }
+  std::sort(named.begin(), named.end());
+  EXPECT_EQ(named, left) << run.Errors;
+  // The next run that publishes removes them.
+  ASSERT_EQ(RunBinary(board, With(RunOptions, true)).ExitCode, 0);
+  EXPECT_EQ(TemporaryFiles(board), std::vector<std::string>{});
 }
 
 TEST(PutBackTest, AListReplacedWhereNamesCannotBeExchangedIsToldAsGoneForGood) {

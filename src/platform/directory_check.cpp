@@ -1,6 +1,7 @@
 // The refusal of directories that others may write: the mode and ACL read from an open
 // descriptor, the kind of file system from the same descriptor, the walk along the way to a
-// directory, and the reasons with their remedies.
+// directory, and the reasons with their remedies; and the refusal of a board directory that is
+// append-only or immutable (change_flags.h).
 #include "platform/directory_check.h"
 
 #include <fcntl.h>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "platform/access_acl.h"
+#include "platform/change_flags.h"
 #include "platform/io_result.h"
 #include "platform/shell_argument.h"
 #include "platform/working_directory.h"
@@ -290,6 +292,13 @@ void CheckBoardDirectory() {
   if (CheckDirectoryNotOthersWritable(descriptor, DirectoryRole::Board, path) && path != ".")
     CheckWayNotOthersWritable(path, DirectoryRole::Board, path);
   ::close(descriptor);
+  // The flags can be read only through a real open, which needs read permission; a directory
+  // that cannot be read fails later, where the run reads it.
+  if (IoResultPending()) return;
+  const int readable = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (readable < 0) return;
+  CheckDirectoryChangeable(readable, "the board directory", WorkingDirectoryPath());
+  ::close(readable);
 }
 
 bool NamesBoardDirectory(std::string_view path) {

@@ -71,10 +71,11 @@ bool CheckWayNotOthersWritable(std::string_view path, DirectoryRole role, std::s
 
 // Checks the board directory (the current one) as CheckDirectoryNotOthersWritable does, and the
 // way to it by its absolute path as CheckWayNotOthersWritable does, naming it "the board
-// directory" and by that path ("." when the path cannot be had, and the way is not checked). Sets
-// the result to 5 when either fails; a directory that cannot even be opened to be looked at is
-// passed over here and left to the steps that read it, which report it as they do. Does nothing
-// while a result is pending.
+// directory" and by that path ("." when the path cannot be had, and the way is not checked), and
+// then as CheckDirectoryChangeable does (change_flags.h). Sets the result to 5 when any fails
+// (others may write to it or on the way, or it is append-only or immutable); a directory that
+// cannot even be opened to be looked at (or, for its flags, read) is passed over here and left to
+// the steps that read it, which report it as they do. Does nothing while a result is pending.
 void CheckBoardDirectory();
 
 // Returns true when the path, relative to the board directory (the current one), names the board

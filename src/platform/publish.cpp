@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/change_flags.h"
 #include "platform/console.h"
 #include "platform/directory_check.h"
 #include "platform/faults.h"
@@ -88,6 +89,7 @@ struct OutputFile {
 std::vector<Directory> directories;
 std::vector<OutputFile> outputs;
 PublicationReport report;
+std::vector<std::string> unremoved;  // what EndPublication tells of the names left behind
 
 bool IsAlphanumeric(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -142,6 +144,17 @@ bool NameLeadsTo(int directory, const std::string& name, dev_t device, ino_t ino
          SameFile(status, device, inode);
 }
 
+// Removes the entry of a temporary name. One that cannot be removed (but for one already gone)
+// may stay where no later run can take it either, so EndPublication names it on standard error,
+// after what the run itself reports: "cannot remove the temporary file
+// www/.roster-tmp.all.html.Xq3z9A: Operation not permitted". Sets no result.
+void RemoveTemporaryName(int directory, std::string_view label, const std::string& name) {
+  if (::unlinkat(directory, name.c_str(), 0) == 0 || errno == ENOENT) return;
+  const int error = errno;
+  unremoved.push_back("cannot remove the temporary file " + std::string(label) + name + ": " +
+                      std::strerror(error));
+}
+
 // True when the first time is later than the second.
 bool Later(const timespec& first, const timespec& second) {
   return first.tv_sec != second.tv_sec ? first.tv_sec > second.tv_sec
@@ -178,7 +191,7 @@ void RemoveLeftovers(Directory& directory) {
       directory.OldFiles.push_back({name, status.st_dev, status.st_ino});
       continue;
     }
-    ::unlinkat(directory.Descriptor, name.c_str(), 0);
+    RemoveTemporaryName(directory.Descriptor, directory.Label, name);
   }
 }
 
@@ -186,7 +199,7 @@ void RemoveLeftovers(Directory& directory) {
 void RemoveOldFilesLeft(Directory& directory) {
   for (const Leftover& old : directory.OldFiles)
     if (NameLeadsTo(directory.Descriptor, old.Name, old.Device, old.Inode))
-      ::unlinkat(directory.Descriptor, old.Name.c_str(), 0);
+      RemoveTemporaryName(directory.Descriptor, directory.Label, old.Name);
   directory.OldFiles.clear();
 }
 
@@ -250,14 +263,16 @@ std::string FullPath(std::string_view path) {
 }
 
 // Opens the page directory of that path as OpenDirectory does and checks that others may not
-// write to it nor to a directory on the way to it (directory_check.h). Returns false with the
-// result set, the directory closed again, when it cannot be used.
+// write to it nor to a directory on the way to it (directory_check.h), and that it is neither
+// append-only nor immutable (change_flags.h). Returns false with the result set, the directory
+// closed again, when it cannot be used.
 bool OpenPageDirectory(Directory& directory, std::string_view path) {
   const std::string shown(path);
   directory.Label = shown + "/";
   if (!OpenDirectory(directory, shown, PageDirectoryName(path))) return false;
   if (CheckDirectoryNotOthersWritable(directory.Descriptor, DirectoryRole::Pages, shown) &&
-      CheckWayNotOthersWritable(shown, DirectoryRole::Pages, shown))
+      CheckWayNotOthersWritable(shown, DirectoryRole::Pages, shown) &&
+      CheckDirectoryChangeable(directory.Descriptor, "the page directory", shown))
     return true;
   ::close(directory.Descriptor);
   return false;
@@ -302,6 +317,14 @@ bool CheckReplaceable(const Directory& directory, std::string_view name, Predece
   // A second name of a file that the run reads, or the file that a link of the board's name leads
   // to: replacing the name would take that file away.
   if (RefuseProtectedFile(status, action)) return false;
+  // A file that no rename may take away, whoever runs: asked before the permission, which an
+  // immutable file refuses too, but with a reason that says nothing of the flag.
+  const ChangeFlags flags = ChangeFlagsOfEntry(directory.Descriptor, name);
+  if (flags.AppendOnly || flags.Immutable) {
+    SetIoFailure(FailureAccessDenied, action, 0,
+                 FileFlagsReason(ReportedName(directory, name), flags));
+    return false;
+  }
   // A list that the user may not write is not replaced behind the user's back.
   if (::faccessat(directory.Descriptor, entry.c_str(), W_OK, AT_EACCESS) != 0) {
     const int error = errno;
@@ -456,13 +479,14 @@ void TakeStock() {
 
 // Removes the temporary files that still hold a new file of this run (a name that now leads to
 // another file is left alone), and forgets the output files. A temporary name that holds an old
-// file (a put-back that failed) is left alone. Ignores what fails.
+// file (a put-back that failed) is left alone. A removal that fails is told on standard error and
+// sets no result.
 void RemoveTemporaries() {
   for (OutputFile& output : outputs) {
     if (output.State != Placement::Staged) continue;
-    const int at = DirectoryOf(output).Descriptor;
-    if (NameLeadsTo(at, output.TemporaryName, output.Device, output.Inode))
-      ::unlinkat(at, output.TemporaryName.c_str(), 0);
+    const Directory& directory = DirectoryOf(output);
+    if (NameLeadsTo(directory.Descriptor, output.TemporaryName, output.Device, output.Inode))
+      RemoveTemporaryName(directory.Descriptor, directory.Label, output.TemporaryName);
   }
   outputs.clear();
 }
@@ -546,12 +570,13 @@ bool SyncOutputDirectories() {
 
 // Removes the old files, which the exchanges left under the temporary names, and those that an
 // earlier run left (the directories' OldFiles), and forgets the output files: they are published.
-// Ignores what fails; a name that lost a race is left for the next run to clear.
+// Sets no result; a name that lost a race is left for the next run to clear, and one that cannot
+// be removed is told on standard error.
 void RemoveReplacedFiles() {
   for (OutputFile& output : outputs) {
     if (output.State != Placement::Exchanged) continue;
-    const int at = DirectoryOf(output).Descriptor;
-    ::unlinkat(at, output.TemporaryName.c_str(), 0);
+    const Directory& directory = DirectoryOf(output);
+    RemoveTemporaryName(directory.Descriptor, directory.Label, output.TemporaryName);
   }
   for (std::size_t number = 0; number < directories.size(); ++number)
     if (HoldsOutputs(number)) RemoveOldFilesLeft(directories[number]);
@@ -602,6 +627,37 @@ void CheckOutputDirectory(std::string_view path) {
   if (IoResultPending() || path.empty()) return;
   Directory opened;
   if (OpenPageDirectory(opened, path)) ::close(opened.Descriptor);
+}
+
+void CheckFilesCanBeMade(std::string_view directoryPath) {
+  if (IoResultPending()) return;
+  const std::string path = directoryPath.empty() ? "." : std::string(directoryPath);
+  const std::string shown = directoryPath.empty() ? WorkingDirectoryPath() : path;
+  const std::string what =
+      directoryPath.empty() ? "the board directory " + shown : PageDirectoryName(directoryPath);
+  Directory opened;
+  if (!OpenDirectory(opened, path, what)) return;
+  const std::string action = "create files in " + what;
+  int error = 0;
+  if (::faccessat(opened.Descriptor, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+    error = errno;
+  } else {
+    // A file with no name, gone when it is closed: what the file system itself would say to a
+    // new file here. One without such files (EOPNOTSUPP, EISDIR; EINVAL) is taken at its word.
+    const int probe = ::openat(opened.Descriptor, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (probe >= 0)
+      ::close(probe);
+    else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+      error = errno;
+  }
+  if (error == EACCES && opened.Owner != ::geteuid() && opened.Owner != static_cast<uid_t>(-1)) {
+    SetIoFailure(
+        CreateFailure(error), action, 0,
+        std::string(std::strerror(error)) + "; " + shown + " belongs to " + UserName(opened.Owner));
+  } else if (error != 0) {
+    SetIoFailure(CreateFailure(error), action, error);
+  }
+  ::close(opened.Descriptor);
 }
 
 void CheckOutputName(std::string_view directoryPath, std::string_view name) {
@@ -697,6 +753,8 @@ void EndPublication() {
     if (directory.Descriptor >= 0) ::close(directory.Descriptor);  // the lock goes with it
   directories.clear();
   report = PublicationReport{};
+  for (const std::string& line : unremoved) ReportOnStandardError(line);
+  unremoved.clear();
 }
 
 }  // namespace platform

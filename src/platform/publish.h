@@ -37,16 +37,28 @@ void LockBoardDirectory();
 // it already has when it is a directory opened before). Returns -1 with the result set: 3 when it
 // does not exist or is not a directory (a path through a file, as a missing directory, is path not
 // found), 5 when it cannot be read, when others may write to it or on the way to it
-// (directory_check.h: "use the page directory www") or when another run holds its lock, and for a
-// lock that fails otherwise as LockBoardDirectory says (which also gives the warning of a file
-// system without locks). Returns -1 and sets nothing while a result is pending or before
-// LockBoardDirectory has opened the board directory.
+// (directory_check.h: "use the page directory www"), when it is append-only or immutable
+// (change_flags.h) or when another run holds its lock, and for a lock that fails otherwise as
+// LockBoardDirectory says (which also gives the warning of a file system without locks). Returns
+// -1 and sets nothing while a result is pending or before LockBoardDirectory has opened the board
+// directory.
 int OpenOutputDirectory(std::string_view path);
 
 // For a check of the set-up: whether OpenOutputDirectory would take the directory, with the same
-// failures (3 missing or not a directory, 5 unreadable or writable by others), without taking its
-// lock; nothing is kept open. Does nothing for an empty path or while a result is pending.
+// failures (3 missing or not a directory, 5 unreadable, writable by others, append-only or
+// immutable), without taking its lock; nothing is kept open. Does nothing for an empty path or
+// while a result is pending.
 void CheckOutputDirectory(std::string_view path);
+
+// For a check of the set-up: whether the run's user may make and rename files in the directory of
+// that path relative to the board directory (empty: the board directory), as CreateOutputFile and
+// the renames need: faccessat with W_OK and X_OK for the effective ids, then, where the file system
+// has them, a file made with O_TMPFILE, which has no name, and closed at once. A refusal fails as
+// that create would: 5 (EACCES, EPERM; "Permission denied; www belongs to root" where another user
+// owns the directory), 150 on a read-only file system, 101 on a full one; a directory that cannot
+// be opened as OpenOutputDirectory says. Nothing is made and nothing kept open. Does nothing while
+// a result is pending.
+void CheckFilesCanBeMade(std::string_view directoryPath);
 
 // For a check of the set-up: whether the final name, in the directory of that path relative to
 // the board directory (empty: the board directory), could be replaced, with the failures that
@@ -60,12 +72,14 @@ void CheckOutputName(std::string_view directoryPath, std::string_view name);
 // killed run left there under temporary names; a file under a temporary name that is not newer
 // than the final name beside it is an old file that a killed run or a failed put-back pushed aside,
 // and is kept until this run has published (PublishOutputFiles), so that a run that fails does not
-// lose it. The final name is checked first, as the rename will need it: a
-// directory of that name, or a file that the user may not write (read-only, immutable), or any
-// other kind of file but a regular file or a link, fails with 5, and so does a protected file
-// (files.h) under the name, such as a second name of fileinfo.dat or the file that a link named
-// fileinfo.dat leads to ("cannot replace all.lst: it is fileinfo.dat, a file that this run only
-// reads"); a link of that name is replaced whatever it leads to. A directory where no new file can
+// lose it. The final name is checked first, as the rename will need it: a directory of that
+// name, a file that the user may not write (read-only), one that no rename may take away
+// (append-only or immutable, change_flags.h: "it is immutable, so it cannot be replaced; clear the
+// flag with chattr -i all.lst"), or any other kind of file but a regular file or a link, fails
+// with 5, and so does a protected file (files.h) under the name, such as a second name of
+// fileinfo.dat or the file that a link named fileinfo.dat leads to ("cannot replace all.lst: it is
+// fileinfo.dat, a file that this run only reads"); a link of that name is replaced whatever it
+// leads to. A directory where no new file can
 // be made fails with 5 too, also one that holds only what its file system provides (/proc, whose
 // create answers ENOENT); a read-only file system keeps 150, a full disk 101, too many open files
 // 4. A directory number that is not open fails with 103. On failure file is left as it was; while
@@ -135,7 +149,10 @@ const PublicationReport& WhatWasPublished();
 
 // Removes the temporary files of the run that were not published, closes the directories,
 // releases the locks and forgets what WhatWasPublished tells. Called at the end of every run, good
-// or not; acts also while a result is pending, and ignores what fails.
+// or not; acts also while a result is pending, and sets no result: each temporary file that could
+// not be removed, here or earlier in the publication (a failed one, a done one, the leftovers of a
+// killed run), is then named on standard error, one line each ("cannot remove the temporary file
+// www/.roster-tmp.all.html.Xq3z9A: Operation not permitted").
 void EndPublication();
 
 // True when a directory entry's name is one that this program gives its temporary files:

@@ -94,13 +94,20 @@ void ShowParameters() {
 }
 
 // Opens the board's files and reads its configuration; returns the number of records. A run shows
-// the count on the screen as soon as it is known (a check of the set-up does not).
+// the count on the screen as soon as it is known (a check of the set-up does not). A board of no
+// record, as a copy of fileinfo.dat cut short leaves it, gives a warning: its lists would replace
+// good ones with empty ones.
 std::int32_t OpenHostFiles(bool showRecordCount) {
   platform::OpenRecordFile(FileInfoFile, "fileinfo.dat", FileInfoRecordSize);
   platform::CheckIo(DriverSegment, 0x0020);
   std::int32_t records = platform::RecordFileSize(FileInfoFile);
   platform::CheckIo(DriverSegment, 0x0021);
   if (showRecordCount) ShowLine("# of Records: " + text::IntText(records), 0x0022);
+  if (records == 0) {
+    platform::ReportOnStandardError(
+        "warning: fileinfo.dat holds no record: every list will be empty");
+    ++Options.Warnings;
+  }
   platform::OpenRecordFile(BoardConfigFile, "configwc.bbs", BoardConfigSize);
   platform::CheckIo(DriverSegment, 0x0023);
   platform::ReadRecord(BoardConfigFile, &Board);
@@ -143,7 +150,8 @@ void TakeRunIdentity(IdentityChange change) {
 }
 
 // A board directory that others may write fails with 005 before anything in it is read: another
-// user could have planted ROSTER.CFG or the board's files there.
+// user could have planted ROSTER.CFG or the board's files there. So does an append-only or
+// immutable one, where no list could be published and no temporary file removed.
 void CheckBoardDirectory() {
   platform::CheckBoardDirectory();
   platform::CheckIo(DriverSegment, 0x0005);
@@ -246,6 +254,12 @@ const char* SortFailureReason(std::int16_t result) {
   }
 }
 
+// The line on standard error that ends a run whose sort failed.
+std::string SortFailureReport(std::int16_t result) {
+  return std::string("sort failed: ") + SortFailureReason(result) +
+         "; the lists were left as they were";
+}
+
 // A failed sort: the lists are not published (the old ones stay as they were), the reason is
 // shown, and the run ends with its own exit code. An error of the work file that the sort left
 // pending is reported first.
@@ -259,7 +273,7 @@ const char* SortFailureReason(std::int16_t result) {
   platform::GotoXY(1, 24);
   platform::CheckIo(DriverSegment, 0x0083);
   platform::FinishConsole();
-  platform::ReportOnStandardError("sort failed: " + reason + "; the lists were left as they were");
+  platform::ReportOnStandardError(SortFailureReport(result));
   platform::ActOnStop();  // a stop that came meanwhile (its output given up, say) is the end
   platform::ExitRun(SortFailedExitCode);
 }
@@ -287,6 +301,35 @@ void MoveToBoardDirectory() {
   }
 }
 
+// For --check: whether a run could make and replace each file it would, in the order the run
+// makes them: the lists in the board directory, then with /W: the page directory and in it the
+// pages, the lists beside them (unless it is the board directory), the entry page and the feed.
+// Returns the names in the page directory; a refusal ends the check as it would end the run.
+std::vector<std::string_view> CheckOutputs(const std::string& pageDirectory) {
+  platform::CheckFilesCanBeMade("");
+  platform::CheckIo(DriverSegment, 0x0008);
+  for (int list = FirstList; list <= ListCount; ++list) {
+    platform::CheckOutputName("", ListFileNames[list]);
+    platform::CheckIo(DriverSegment, 0x0008);
+  }
+  std::vector<std::string_view> pageNames;
+  if (!Options.WritePages) return pageNames;
+  platform::CheckOutputDirectory(pageDirectory);
+  platform::CheckIo(DriverSegment, 0x0007);
+  platform::CheckFilesCanBeMade(pageDirectory);
+  platform::CheckIo(DriverSegment, 0x0007);
+  for (int list = FirstList; list <= ListCount; ++list) pageNames.push_back(PageFileNames[list]);
+  if (!platform::NamesBoardDirectory(pageDirectory))
+    for (int list = FirstList; list <= ListCount; ++list) pageNames.push_back(ListFileNames[list]);
+  pageNames.push_back(EntryPageName);
+  pageNames.push_back(FeedFileName);
+  for (std::string_view name : pageNames) {
+    platform::CheckOutputName(pageDirectory, name);
+    platform::CheckIo(DriverSegment, 0x0008);
+  }
+  return pageNames;
+}
+
 // --check: what a run would do, shown on standard output, without a lock, a list, a page or the
 // work file. Ends with 0, with 1 when the options gave warnings, or as a run would fail.
 [[noreturn]] void RunCheck() {
@@ -312,23 +355,22 @@ void MoveToBoardDirectory() {
     say("Comments skipped: " + optionFile.value_or("ROSTER.CFG") +
         (Options.CommentLines.size() == 1 ? " line " : " lines ") + numbers);
   }
-  // The board's files and the work file's name first, the page directory after them, in the
-  // order a run meets them.
+  // The board's files and the work file's name first, the directories and the files to replace
+  // after them, in the order a run meets them.
   const std::int32_t records = OpenHostFiles(false);
   CheckWorkFileName();
   const std::string pageDirectory = Options.PageDirectory.Text();
-  if (Options.WritePages) {
-    platform::CheckOutputDirectory(pageDirectory);
-    platform::CheckIo(DriverSegment, 0x0007);
-  }
+  const std::vector<std::string_view> pageNames = CheckOutputs(pageDirectory);
   say("Page directory: " + (!Options.WritePages     ? std::string("none (no /W:)")
                             : pageDirectory.empty() ? std::string("the board directory (/W:)")
                                                     : pageDirectory + " (/W:)"));
   say("Board files: fileinfo.dat with " + text::IntText(records) + " records, configwc.bbs");
   // Each list's entries, by the rule the lists are written by; every record is read as the run
-  // reads it, so a partial last record fails as it would there.
+  // reads it, so a partial last record fails as it would there, and a record more than the sort
+  // takes ends the check as the sort ends the run.
   const ListRule rule = ListRuleOfRun();
   std::int32_t entries[ListCount + 1] = {};
+  std::int32_t recordsRead = 0;
   FileInfoRecord record;
   while (true) {
     platform::ActOnStop();
@@ -337,31 +379,17 @@ void MoveToBoardDirectory() {
     if (atEnd) break;
     platform::ReadRecord(FileInfoFile, &record);
     platform::CheckIo(DriverSegment, 0x0026);
+    if (++recordsRead > sortengine::MaxItems) {
+      CloseHostFiles();
+      say("Sort failed: " + std::string(SortFailureReason(sortengine::SortTooManyItems)));
+      platform::ReportOnStandardError(SortFailureReport(sortengine::SortTooManyItems));
+      platform::ExitRun(SortFailedExitCode);
+    }
     const unsigned lists = ListsTaking(record, rule);
     for (int list = FirstList; list <= ListCount; ++list)
       if (lists & ListBit(list)) ++entries[list];
   }
   CloseHostFiles();
-  // Each file a run would replace must be one it can replace, in the order the run makes them:
-  // the lists, and with /W: in the page directory the pages, the lists beside them (unless it is
-  // the board directory), the entry page and the feed.
-  std::vector<std::string_view> pageNames;
-  if (Options.WritePages) {
-    for (int list = FirstList; list <= ListCount; ++list) pageNames.push_back(PageFileNames[list]);
-    if (!platform::NamesBoardDirectory(pageDirectory))
-      for (int list = FirstList; list <= ListCount; ++list)
-        pageNames.push_back(ListFileNames[list]);
-    pageNames.push_back(EntryPageName);
-    pageNames.push_back(FeedFileName);
-  }
-  for (int list = FirstList; list <= ListCount; ++list) {
-    platform::CheckOutputName("", ListFileNames[list]);
-    platform::CheckIo(DriverSegment, 0x0008);
-  }
-  for (std::string_view name : pageNames) {
-    platform::CheckOutputName(pageDirectory, name);
-    platform::CheckIo(DriverSegment, 0x0008);
-  }
   std::string written;
   for (int list = FirstList; list <= ListCount; ++list) {
     say(std::string(ListFileNames[list]) + ": " + text::IntText(entries[list]) + " entries");
