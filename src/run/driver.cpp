@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "board/date_key.h"
@@ -21,6 +22,7 @@
 #include "lists/run_state.h"
 #include "options/help.h"
 #include "options/options.h"
+#include "pages/page_mark.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/directory_check.h"
@@ -307,32 +309,53 @@ void MoveToBoardDirectory() {
   CloseHostFiles();
   // Each file a run would replace must be one it can replace, in the order the run makes them:
   // the lists, and with /W: in the page directory the pages, the lists beside them (unless it is
-  // the board directory), the entry page and the feed.
-  std::vector<std::string_view> pageNames;
+  // the board directory), the entry page and the feed; the pages, the entry page and the feed
+  // only where roster wrote what stands there.
+  struct PageName {
+    std::string_view Name;
+    const platform::OwnerMark* Mark;  // what a file there must hold, or nothing
+  };
+  std::vector<PageName> pageNames;
+  const bool pagesInBoardDirectory = platform::NamesBoardDirectory(pageDirectory);
   if (Options.WritePages) {
-    for (int list = FirstList; list <= ListCount; ++list) pageNames.push_back(PageFileNames[list]);
-    if (!platform::NamesBoardDirectory(pageDirectory))
+    for (int list = FirstList; list <= ListCount; ++list)
+      pageNames.push_back({PageFileNames[list], &PageMark()});
+    if (!pagesInBoardDirectory)
       for (int list = FirstList; list <= ListCount; ++list)
-        pageNames.push_back(ListFileNames[list]);
-    pageNames.push_back(EntryPageName);
-    pageNames.push_back(FeedFileName);
+        pageNames.push_back({ListFileNames[list], nullptr});
+    pageNames.push_back({EntryPageName, &PageMark()});
+    pageNames.push_back({FeedFileName, &PageMark()});
   }
   for (int list = FirstList; list <= ListCount; ++list) {
     platform::CheckOutputName("", ListFileNames[list]);
     platform::CheckIo(DriverSegment, 0x0008);
   }
-  for (std::string_view name : pageNames) {
-    platform::CheckOutputName(pageDirectory, name);
+  for (const PageName& page : pageNames) {
+    platform::CheckOutputName(pageDirectory, page.Name, page.Mark);
     platform::CheckIo(DriverSegment, 0x0008);
+  }
+  // The pages of the lists not in use that a run would remove.
+  std::vector<std::string> removed;
+  if (Options.WritePages) {
+    for (int list = SinceList; list < FirstList; ++list) {
+      const std::vector<std::string_view> names = RetiredPageNames(list, pagesInBoardDirectory);
+      for (std::string& name : platform::NamesToRetire(pageDirectory, names, PageMark()))
+        removed.push_back(std::move(name));
+    }
   }
   std::string written;
   for (int list = FirstList; list <= ListCount; ++list) {
     say(std::string(ListFileNames[list]) + ": " + text::IntText(entries[list]) + " entries");
     written += std::string(written.empty() ? "" : " ") + ListFileNames[list];
   }
-  for (std::string_view name : pageNames)
-    written += " " + (pageDirectory.empty() ? "" : pageDirectory + "/") + std::string(name);
+  for (const PageName& page : pageNames)
+    written += " " + (pageDirectory.empty() ? "" : pageDirectory + "/") + std::string(page.Name);
   say("Would write: " + written);
+  if (!removed.empty()) {
+    std::string names;
+    for (const std::string& name : removed) names += " " + name;
+    say("Would remove:" + names);
+  }
   if (Options.Warnings == 0) {
     say("A run would go ahead.");
     platform::ExitRun(0);
@@ -414,6 +437,8 @@ std::string WhatBecameOfTheLists(const platform::PublicationReport& report) {
                   "were replaced and could not be put back"),
         NamesWith(report.Made, "was made and could not be removed",
                   "were made and could not be removed"),
+        NamesWith(report.Removed, "was removed and could not be put back",
+                  "were removed and could not be put back"),
         NamesWith(report.Kept, "was left as it was", "were left as they were")}) {
     if (part.empty()) continue;
     if (!text.empty()) text += "; ";
