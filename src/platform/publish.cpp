@@ -141,6 +141,13 @@ Directory& DirectoryOf(const OutputFile& output) {
   return directories[static_cast<std::size_t>(output.DirectoryNumber)];
 }
 
+// The directory of the retired name: one opened in this publication.
+Directory& DirectoryOf(const RetiredName& name) {
+  assert(name.DirectoryNumber >= 0 &&
+         static_cast<std::size_t>(name.DirectoryNumber) < directories.size());
+  return directories[static_cast<std::size_t>(name.DirectoryNumber)];
+}
+
 // The name as reports show it: "all.lst" in the board directory, else "path/all.lst".
 std::string ReportedName(const Directory& directory, std::string_view name) {
   return directory.Label + std::string(name);
@@ -475,7 +482,7 @@ void PutBack(OutputFile& output) {
 // since. One that cannot be put back stays moved aside, which TakeStock reports.
 void PutBack(RetiredName& name) {
   if (!name.MovedAside) return;
-  const int at = directories[static_cast<std::size_t>(name.DirectoryNumber)].Descriptor;
+  const int at = DirectoryOf(name).Descriptor;
   const char* temporary = name.TemporaryName.c_str();
   const char* finalName = name.Name.c_str();
   int answer = ::renameat2(at, temporary, at, finalName, RENAME_NOREPLACE);
@@ -512,7 +519,7 @@ void TakeStock() {
     }
   }
   for (const RetiredName& name : retired) {
-    const Directory& directory = directories[static_cast<std::size_t>(name.DirectoryNumber)];
+    const Directory& directory = DirectoryOf(name);
     const std::string shown = ReportedName(directory, name.Name);
     if (!name.MovedAside) {
       report.Kept.push_back(shown);
@@ -601,7 +608,7 @@ bool IsOutputName(int directoryNumber, const std::string& name) {
 // Moves one retired file aside under a temporary name of its own. Returns 0 or the errno; a name
 // that no longer holds the file found there is left alone (0, not moved).
 int MoveAside(RetiredName& name, FaultOutcome& fault) {
-  const int at = directories[static_cast<std::size_t>(name.DirectoryNumber)].Descriptor;
+  const int at = DirectoryOf(name).Descriptor;
   for (int attempt = 0; attempt < CreateAttempts; ++attempt) {
     if (!NameLeadsTo(at, name.Name, name.Device, name.Inode)) return 0;
     name.TemporaryName = std::string(TemporaryPrefix) + name.Name + "." + RandomPart();
@@ -634,8 +641,7 @@ int MoveAside(RetiredName& name, FaultOutcome& fault) {
 bool MoveRetiredAside() {
   for (RetiredName& name : retired) {
     if (IsOutputName(name.DirectoryNumber, name.Name)) continue;
-    const std::string shown =
-        ReportedName(directories[static_cast<std::size_t>(name.DirectoryNumber)], name.Name);
+    const std::string shown = ReportedName(DirectoryOf(name), name.Name);
     FaultOutcome fault = ConsultFault(FaultOperation::Rename, shown);
     const int error = MoveAside(name, fault);
     if (error != 0) {
@@ -687,7 +693,7 @@ void RemoveReplacedFiles() {
   }
   for (const RetiredName& name : retired) {
     if (!name.MovedAside) continue;
-    const int at = directories[static_cast<std::size_t>(name.DirectoryNumber)].Descriptor;
+    const int at = DirectoryOf(name).Descriptor;
     if (NameLeadsTo(at, name.TemporaryName, name.Device, name.Inode))
       ::unlinkat(at, name.TemporaryName.c_str(), 0);
   }
