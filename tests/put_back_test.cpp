@@ -542,9 +542,17 @@ TEST(PutBackTest, ARemovalThatFailsPartWayPutsBackWhatItMovedAndEveryReplacedFil
                               "pages/since.lst was left as it was\n"),
               std::string::npos)
         << run.Errors;
-    EXPECT_NE(run.Errors.find(OldFileLine("pages/since.html", temporary)), std::string::npos)
-        << run.Errors;
+    // A file moved aside with no file under its name is what a killed run leaves: the next run
+    // that writes there removes it, whether it publishes or not.
+    const std::string line = "roster: the old pages/since.html is " + temporary +
+                             "; to put it back, run in the board directory: mv " + temporary +
+                             " pages/since.html; the next run that writes there removes it\n";
+    EXPECT_NE(run.Errors.find(line), std::string::npos) << run.Errors;
     EXPECT_EQ("file:" + board.Read("pages/since.lst"), pagesBefore.at("since.lst"));
+    RunResult next =
+        testing_support::RunUnderStrace(board, {"/W:pages"}, Inject("renameat2:error=EROFS"));
+    EXPECT_EQ(next.ExitCode, 150) << next.Errors;
+    EXPECT_FALSE(board.Exists(temporary)) << "a run that failed left " << temporary;
   }
 }
 

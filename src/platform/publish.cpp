@@ -526,7 +526,9 @@ void TakeStock() {
       continue;
     }
     report.Removed.push_back(shown);
-    report.OldFiles.push_back({shown, ReportedName(directory, name.TemporaryName)});
+    report.OldFiles.push_back({.Name = shown,
+                               .TemporaryName = ReportedName(directory, name.TemporaryName),
+                               .Retired = true});
   }
   if (!report.Replaced.empty() || !report.Made.empty() || !report.Removed.empty())
     report.Outcome = PublicationOutcome::Partly;

@@ -158,6 +158,9 @@ struct OldFileLeft {
   std::string Name;           // the final name it had, as reports show it ("pages/all.html")
   std::string TemporaryName;  // where it is now, as reports show it; empty when it is gone (a
                               // file system that cannot exchange two names replaced it for good)
+  // The file of a retired name: with no file under its name, it is what a killed run leaves, and
+  // the next run that creates a file in its directory removes it at once, also one that fails.
+  bool Retired = false;
 };
 
 struct PublicationReport {

@@ -465,11 +465,12 @@ void ReportWhatBecameOfTheLists(int signal) {
                                       "the rename replaced it for good");
       continue;
     }
-    platform::ReportOnStandardError("the old " + old.Name + " is " + old.TemporaryName +
-                                    "; to put it back, run in the board directory: mv " +
-                                    platform::ShellArgument(old.TemporaryName) + " " +
-                                    platform::ShellArgument(old.Name) +
-                                    "; the next run that publishes there removes it");
+    platform::ReportOnStandardError(
+        "the old " + old.Name + " is " + old.TemporaryName +
+        "; to put it back, run in the board directory: mv " +
+        platform::ShellArgument(old.TemporaryName) + " " + platform::ShellArgument(old.Name) +
+        (old.Retired ? "; the next run that writes there removes it"
+                     : "; the next run that publishes there removes it"));
   }
 }
 
