@@ -15,6 +15,7 @@
 
 #include "page_tools.h"
 #include "platform/faults.h"
+#include "roster_version.h"
 #include "sample_board/board_table.h"
 #include "test_support.h"
 
@@ -263,6 +264,7 @@ struct FeedSeen {
   std::string Link;
   std::string Author;
   std::string Title;
+  std::string Generator;  // the generator's name, then a blank and its version
   std::vector<FeedEntrySeen> Entries;
 };
 
@@ -272,7 +274,8 @@ import sys, feedparser
 d = feedparser.parse(open(sys.argv[1], "rb").read())
 out = lambda *fields: print("\t".join(str(f).replace("\\", "\\\\").replace("\n", "\\n").replace("\t", "\\t") for f in fields))
 out("bozo", "1 " + str(d.get("bozo_exception")) if d.bozo else "0")
-out("feed", d.version, d.feed.get("id", ""), d.feed.get("updated", ""), d.feed.get("link", ""), d.feed.get("author", ""), d.feed.get("title", ""))
+out("feed", d.version, d.feed.get("id", ""), d.feed.get("updated", ""), d.feed.get("link", ""), d.feed.get("author", ""), d.feed.get("title", ""),
+    d.feed.get("generator", "") + " " + d.feed.get("generator_detail", {}).get("version", ""))
 for e in d.entries:
     content = e.content[0].value if e.get("content") else ""
     out("entry", e.get("id", ""), e.get("updated", ""), e.get("link", ""), e.get("title", ""), content)
@@ -313,13 +316,14 @@ FeedSeen ReadFeed(const BoardDirectory& board, const std::string& feed) {
   for (std::string line; std::getline(lines, line);) {
     const std::vector<std::string> f = Fields(line);
     if (f[0] == "bozo" && f.size() == 2) seen.Bozo = f[1];
-    if (f[0] == "feed" && f.size() == 7) {
+    if (f[0] == "feed" && f.size() == 8) {
       seen.Version = f[1];
       seen.Id = f[2];
       seen.Updated = f[3];
       seen.Link = f[4];
       seen.Author = f[5];
       seen.Title = f[6];
+      seen.Generator = f[7];
     }
     if (f[0] == "entry" && f.size() == 6) seen.Entries.push_back({f[1], f[2], f[3], f[4], f[5]});
   }
@@ -333,6 +337,7 @@ void ExpectTheNewestRowsOf(const FeedSeen& feed, const std::vector<PageRow>& row
                            const std::string& page) {
   EXPECT_EQ(feed.Bozo, "0");
   EXPECT_EQ(feed.Version, "atom10");
+  EXPECT_EQ(feed.Generator, std::string("roster ") + roster::RosterVersion);
   EXPECT_EQ(feed.Link, page);
   EXPECT_EQ(feed.Entries.size(), std::min<std::size_t>(rows.size(), 200));
   std::map<std::string, std::size_t> rowOf;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <random>
 #include <regex>
+#include <string>
 #include <vector>
 
 #include "board/date_key.h"
@@ -14,6 +15,7 @@
 #include "lists/list_rule.h"
 #include "lists/list_writer.h"
 #include "page_tools.h"
+#include "roster_version.h"
 #include "sample_board/board_table.h"
 #include "test_support.h"
 #include "text/cp437.h"
@@ -135,10 +137,15 @@ TEST(PageWriterTest, MonthlyPageOfASmallBoard) {
   SmallBoard small;
   std::string page = WritePage(small.Files, small.Board,
                                {.NoListAreas = "X", .Bound = "89/03/01", .Top = BoardTop()});
-  EXPECT_EQ(page.rfind("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-                       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-                       "<title>The Board &amp; Co</title>\n"
-                       "<script>document.documentElement.className=\"js\"</script>\n<style>\n",
+  // The head names roster with its version as the page's generator.
+  EXPECT_EQ(page.rfind(std::string("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n"
+                                   "<meta charset=\"utf-8\">\n<meta name=\"viewport\" "
+                                   "content=\"width=device-width, initial-scale=1\">\n"
+                                   "<meta name=\"generator\" content=\"roster ") +
+                           roster::RosterVersion +
+                           "\">\n"
+                           "<title>The Board &amp; Co</title>\n"
+                           "<script>document.documentElement.className=\"js\"</script>\n<style>\n",
                        0),
             0u);
   // Only the entries uploaded on or after 03/01/89, not hidden, not in area X: one section per

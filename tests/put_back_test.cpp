@@ -529,4 +529,61 @@ TEST(PutBackTest, FinishedAndTheTimeComeOnlyAfterThePublication) {
   EXPECT_EQ(TemporaryFiles(board), std::vector<std::string>{});
 }
 
+TEST(PutBackTest, ARemovalThatFailsPartWayPutsBackWhatItMovedAndEveryReplacedFile) {
+  SKIP_WITHOUT_STRACE();
+  // The run before wrote since.lst's page and the list beside it; this one, without /N:, retires
+  // both. Its renameat2 calls: the two lists' four, the page directory's six files' twelve, then
+  // since.html moved aside (17) and since.lst (18).
+  struct Case {
+    const char* When;     // the renameat2 calls that fail with EROFS
+    const char* Failing;  // the name whose removal fails
+    bool PutBack;         // the put-backs go through
+  } cases[] = {
+      {"17", "pages/since.html", true},
+      {"18", "pages/since.lst", true},
+      {"18+", "pages/since.lst", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("EROFS from renameat2 call ") + c.When);
+    BoardDirectory board;
+    testing_support::WriteGeneratedBoard(board, 300);
+    std::filesystem::create_directory(board.PathOf("pages"));
+    ASSERT_EQ(RunBinary(board, {"/W:pages", "/N:01/01/85"}).ExitCode, 0);
+    const DirectorySnapshot boardBefore = TakeSnapshot(board);
+    const DirectorySnapshot pagesBefore = TakeSnapshot(board.PathOf("pages"));
+    RunResult run = testing_support::RunUnderStrace(
+        board, {"/W:pages"}, Inject(std::string("renameat2:error=EROFS:when=") + c.When));
+    EXPECT_EQ(run.ExitCode, 150) << run.Errors;
+    const std::string failure = ErrorReportLine(
+        std::string("cannot remove ") + c.Failing + ": Read-only file system", 150, "0001:0076");
+    if (c.PutBack) {
+      EXPECT_EQ(run.Errors, failure);
+      EXPECT_TRUE(TakeSnapshot(board) == boardBefore) << "the board directory changed";
+      EXPECT_TRUE(TakeSnapshot(board.PathOf("pages")) == pagesBefore) << "the pages changed";
+      continue;
+    }
+    // Nothing could be put back: since.html stays moved aside, whole, and the report says where.
+    const std::string temporary = TemporaryFileOf(board, "pages/since.html");
+    ASSERT_NE(temporary, "");
+    EXPECT_FALSE(board.Exists("pages/since.html"));
+    EXPECT_EQ("file:" + board.Read(temporary), pagesBefore.at("since.html"));
+    EXPECT_EQ(run.Errors.rfind(failure, 0), 0u) << run.Errors;
+    EXPECT_NE(run.Errors.find("; pages/since.html was removed and could not be put back; "
+                              "pages/since.lst was left as it was\n"),
+              std::string::npos)
+        << run.Errors;
+    // A file moved aside with no file under its name is what a killed run leaves: the next run
+    // that writes there removes it, whether it publishes or not.
+    const std::string line = "roster: the old pages/since.html is " + temporary +
+                             "; to put it back, run in the board directory: mv " + temporary +
+                             " pages/since.html; the next run that writes there removes it\n";
+    EXPECT_NE(run.Errors.find(line), std::string::npos) << run.Errors;
+    EXPECT_EQ("file:" + board.Read("pages/since.lst"), pagesBefore.at("since.lst"));
+    RunResult next =
+        testing_support::RunUnderStrace(board, {"/W:pages"}, Inject("renameat2:error=EROFS"));
+    EXPECT_EQ(next.ExitCode, 150) << next.Errors;
+    EXPECT_FALSE(board.Exists(temporary)) << "a run that failed left " << temporary;
+  }
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 // are pages/page_files.h's, pages/entry_page.h's and pages/feed.h's.
 #include "lists/list_pages.h"
 
+#include <cassert>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -15,6 +16,7 @@
 #include "pages/feed.h"
 #include "pages/figures.h"
 #include "pages/page_files.h"
+#include "pages/page_mark.h"
 #include "pages/page_text.h"
 #include "platform/files.h"
 #include "platform/publish.h"
@@ -144,6 +146,19 @@ void CreatePages() {
   }
   CreateEntryPageFile(EntryPageFile, directory, EntryPageName);
   CreateFeedFile(Feed, directory, FeedFileName);
+  for (int i = SinceList; i < FirstList; ++i) {
+    const std::vector<std::string_view> names =
+        RetiredPageNames(i, directory == platform::BoardDirectoryNumber);
+    platform::RetireOutputNames(directory, names, PageMark());
+    platform::CheckIo(PagesSegment, 0x0012);
+  }
+}
+
+std::vector<std::string_view> RetiredPageNames(int list, bool pageDirectoryIsBoardDirectory) {
+  assert(list >= SinceList && list <= ListCount);
+  std::vector<std::string_view> names = {PageFileNames[list]};
+  if (!pageDirectoryIsBoardDirectory) names.push_back(ListFileNames[list]);
+  return names;
 }
 
 void TallyForPages(const FileInfoRecord& record, unsigned lists) {

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "board/records.h"
 
@@ -33,10 +34,18 @@ void CopyListLines(int list, std::string_view lines);
 
 // Opens the page directory and creates the page of each list in use, then (unless the page
 // directory is the board directory) each list's second file, to be given the same bytes as the
-// list, then the entry page and the feed. The run ends with 003 when the directory does not exist,
-// with 005 when it cannot be opened (0004:0010) or a file cannot be made there (0004:0011 for a
-// page, 0004:0040 for a list, 0004:0050 for the entry page, 0004:0060 for the feed).
+// list, then the entry page and the feed; then retires the names of each list not in use there
+// (RetiredPageNames), removed at publication when roster wrote the page. The run ends with 003
+// when the directory does not exist, with 005 when it cannot be opened (0004:0010) or a file
+// cannot be made there (0004:0011 for a page, 0004:0040 for a list, 0004:0050 for the entry page,
+// 0004:0060 for the feed), a page, the entry page or the feed that roster did not write among
+// them (pages/page_mark.h).
 void CreatePages();
+
+// The names in the page directory of a list not in use that a run retires, the page first: its
+// page, and the list beside it unless the page directory is the board directory (whose list is
+// the board's own). A name counts only when roster wrote the page (pages/page_mark.h).
+std::vector<std::string_view> RetiredPageNames(int list, bool pageDirectoryIsBoardDirectory);
 
 // Counts a record just read in on the pages of the lists that take it (ListsTaking's bits).
 void TallyForPages(const FileInfoRecord& record, unsigned lists);

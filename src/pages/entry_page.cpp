@@ -2,6 +2,7 @@
 #include "pages/entry_page.h"
 
 #include "pages/figures.h"
+#include "pages/page_mark.h"
 #include "pages/page_style.h"
 #include "platform/publish.h"
 #include "platform/run_error.h"
@@ -61,7 +62,9 @@ void AppendList(std::string& out, const EntryPageList& list) {
 void AppendEntryPage(std::string& out, const EntryPageTop& top) {
   out.append(
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>");
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n");
+  AppendGeneratorMeta(out);
+  out.append("<title>");
   if (!IsBlank(top.Heading)) {
     text::AppendOptionTextHtml(out, top.Heading, top.TextCapacity);
     out.append(": file lists");
@@ -107,7 +110,7 @@ void AppendEntryPage(std::string& out, const EntryPageTop& top) {
 }
 
 void CreateEntryPageFile(platform::TextFileOut& file, int directory, std::string_view name) {
-  platform::CreateOutputFile(file, directory, name);
+  platform::CreateOutputFile(file, directory, name, &PageMark());
   platform::CheckIo(PagesSegment, 0x0050);
 }
 

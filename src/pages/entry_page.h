@@ -40,7 +40,8 @@ struct EntryPageTop {
 void AppendEntryPage(std::string& out, const EntryPageTop& top);
 
 // Creates the entry page's temporary file for the final name in the directory (publish.h); a
-// final name that cannot be replaced ends the run with 005 at 0004:0050.
+// final name that cannot be replaced (a file that roster did not write among them: page_mark.h)
+// ends the run with 005 at 0004:0050.
 void CreateEntryPageFile(platform::TextFileOut& file, int directory, std::string_view name);
 
 // Writes the entry page and closes its file, synced for publication; a failed write ends the run

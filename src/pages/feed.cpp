@@ -6,6 +6,7 @@
 
 #include "board/real6.h"
 #include "pages/figures.h"
+#include "pages/page_mark.h"
 #include "platform/publish.h"
 #include "platform/run_error.h"
 #include "text/cp437.h"
@@ -179,14 +180,15 @@ void AppendFeed(std::string& out, const FeedTop& top, std::span<const FeedFile> 
   out.append("</updated>\n<author><name>").append(headed ? heading : "roster");
   out.append("</name></author>\n<link rel=\"alternate\" type=\"text/html\" href=\"");
   out.append(top.PageHref).append("\"/>\n<link rel=\"self\" type=\"application/atom+xml\" href=\"");
-  out.append(top.FeedHref).append("\"/>\n<generator>roster</generator>\n");
+  out.append(top.FeedHref).append("\"/>\n");
+  AppendFeedGenerator(out);
   for (const FeedFile& file : files) AppendEntry(out, top, file, board);
   out.append("</feed>\n");
 }
 
 void CreateFeedFile(FeedOutput& feed, int directory, std::string_view name) {
   feed.Newest.Clear();
-  platform::CreateOutputFile(feed.File, directory, name);
+  platform::CreateOutputFile(feed.File, directory, name, &PageMark());
   platform::CheckIo(PagesSegment, 0x0060);
 }
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "pages/page_mark.h"
 #include "platform/clock.h"
 #include "platform/publish.h"
 #include "platform/run_error.h"
@@ -30,7 +31,7 @@ int OpenPageDirectory(std::string_view path) {
 }
 
 void CreatePageFile(PageFile& page, int directory, std::string_view name) {
-  platform::CreateOutputFile(page.File, directory, name);
+  platform::CreateOutputFile(page.File, directory, name, &PageMark());
   platform::CheckIo(PagesSegment, 0x0011);
 }
 

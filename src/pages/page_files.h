@@ -26,7 +26,8 @@ struct PageFile {
 int OpenPageDirectory(std::string_view path);
 
 // Creates the page's temporary file for the final name in the directory. A final name that
-// cannot be replaced there ends the run with 005 (CreateOutputFile's checks).
+// cannot be replaced there ends the run with 005 (CreateOutputFile's checks, a file that roster
+// did not write among them: page_mark.h).
 void CreatePageFile(PageFile& page, int directory, std::string_view name);
 
 // Writes the page's top (AppendPageStart, from the page's tally); a failed write ends the run.

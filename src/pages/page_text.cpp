@@ -5,6 +5,7 @@
 
 #include "board/real6.h"
 #include "pages/figures.h"
+#include "pages/page_mark.h"
 #include "pages/page_style.h"
 #include "text/cp437.h"
 
@@ -480,7 +481,9 @@ void AppendPageStart(std::string& out, const PageTop& top, const PageTally& tall
                      const BoardConfig& board) {
   out.append(
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>");
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n");
+  AppendGeneratorMeta(out);
+  out.append("<title>");
   AppendHeadingHtml(out, top.Heading, top.TextCapacity);
   if (!top.Title.empty()) {
     out.append(": ");

@@ -14,6 +14,10 @@
 // newer than the final name, which then holds a newer file). The new ones are removed at once; the
 // old ones only once this run has published, so that a run that fails leaves them for the
 // operator to put back.
+//
+// A retired name is moved aside by a rename under a temporary name after the renames of the
+// output files, so that a failure can rename it back as the exchanges are put back, and its file
+// is removed with the old files once everything is in place.
 #include "platform/publish.h"
 
 #include <dirent.h>
@@ -36,6 +40,7 @@
 #include "platform/console.h"
 #include "platform/directory_check.h"
 #include "platform/faults.h"
+#include "platform/file_head.h"
 #include "platform/io_result.h"
 #include "platform/working_directory.h"
 
@@ -82,12 +87,24 @@ struct OutputFile {
   dev_t Device = 0;  // the temporary file's
   ino_t Inode = 0;
   Placement State = Placement::Staged;
-  TextFileOut* File = nullptr;  // the text file that writes it, while it is written
-  int Descriptor = -1;          // the descriptor that the text file was given
+  TextFileOut* File = nullptr;      // the text file that writes it, while it is written
+  int Descriptor = -1;              // the descriptor that the text file was given
+  const OwnerMark* Mark = nullptr;  // what a file under the final name must hold, if anything
+};
+
+// A name to retire and the file found under it, which alone is removed.
+struct RetiredName {
+  int DirectoryNumber = BoardDirectoryNumber;
+  std::string Name;
+  std::string TemporaryName;  // where the file stands once moved aside
+  dev_t Device = 0;
+  ino_t Inode = 0;
+  bool MovedAside = false;
 };
 
 std::vector<Directory> directories;
 std::vector<OutputFile> outputs;
+std::vector<RetiredName> retired;
 PublicationReport report;
 std::vector<std::string> unremoved;  // what EndPublication tells of the names left behind
 
@@ -126,6 +143,13 @@ Directory& DirectoryOf(const OutputFile& output) {
   assert(output.DirectoryNumber >= 0 &&
          static_cast<std::size_t>(output.DirectoryNumber) < directories.size());
   return directories[static_cast<std::size_t>(output.DirectoryNumber)];
+}
+
+// The directory of the retired name: one opened in this publication.
+Directory& DirectoryOf(const RetiredName& name) {
+  assert(name.DirectoryNumber >= 0 &&
+         static_cast<std::size_t>(name.DirectoryNumber) < directories.size());
+  return directories[static_cast<std::size_t>(name.DirectoryNumber)];
 }
 
 // The name as reports show it: "all.lst" in the board directory, else "path/all.lst".
@@ -295,8 +319,29 @@ std::string UserName(uid_t user) {
   return std::to_string(user);
 }
 
-// Checks that the final name can be replaced; false with the result set when not.
-bool CheckReplaceable(const Directory& directory, std::string_view name, Predecessor& old) {
+// Whether the regular file under the name holds the mark. False with the result set when it does
+// not (5 and the mark's refusal), or when it cannot be read; a name without a regular file passes.
+bool CheckMark(const Directory& directory, const std::string& entry, const OwnerMark& mark,
+               const std::string& action) {
+  const HeadReading head = FindSignInHead(directory.Descriptor, entry, mark.Signs, MarkedHeadBytes);
+  switch (head.Sign) {
+    case HeadSign::Found:
+    case HeadSign::NoFile:
+      return true;
+    case HeadSign::Missing:
+      SetIoFailure(FailureAccessDenied, action, 0, std::string(mark.Refusal));
+      return false;
+    case HeadSign::Unread:
+      SetIoFailureForErrno(head.Error, IoContext::Open, "read " + ReportedName(directory, entry));
+      return false;
+  }
+  return false;
+}
+
+// Checks that the final name can be replaced (and, with a mark, that a file there holds it);
+// false with the result set when not.
+bool CheckReplaceable(const Directory& directory, std::string_view name, Predecessor& old,
+                      const OwnerMark* mark) {
   const std::string entry(name);
   const std::string action = "replace " + ReportedName(directory, name);
   struct stat status {};
@@ -325,6 +370,8 @@ bool CheckReplaceable(const Directory& directory, std::string_view name, Predece
                  FileFlagsReason(ReportedName(directory, name), flags));
     return false;
   }
+  // Someone else's file under a name that the run keeps for its own.
+  if (mark != nullptr && !CheckMark(directory, entry, *mark, action)) return false;
   // A list that the user may not write is not replaced behind the user's back.
   if (::faccessat(directory.Descriptor, entry.c_str(), W_OK, AT_EACCESS) != 0) {
     const int error = errno;
@@ -343,6 +390,31 @@ bool CheckReplaceable(const Directory& directory, std::string_view name, Predece
   old.Owner = status.st_uid;
   old.Group = status.st_gid;
   return true;
+}
+
+// The names to retire in the directory, with the files found under them: none unless a regular
+// file that holds the mark stands under the first; then each name that holds a regular file or a
+// link, but not a second name of a file that the run reads.
+std::vector<RetiredName> FindRetired(const Directory& directory,
+                                     std::span<const std::string_view> names,
+                                     const OwnerMark& mark) {
+  std::vector<RetiredName> found;
+  if (FindSignInHead(directory.Descriptor, std::string(names.front()), mark.Signs, MarkedHeadBytes)
+          .Sign != HeadSign::Found)
+    return found;
+  for (std::string_view name : names) {
+    RetiredName entry;
+    entry.Name = std::string(name);
+    struct stat status {};
+    if (::fstatat(directory.Descriptor, entry.Name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+      continue;
+    if (!S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode)) continue;
+    if (IsProtectedFile(status)) continue;
+    entry.Device = status.st_dev;
+    entry.Inode = status.st_ino;
+    found.push_back(entry);
+  }
+  return found;
 }
 
 // The failure number of a temporary file that could not be made. The table's for an open, except
@@ -450,6 +522,22 @@ void PutBack(OutputFile& output) {
   }
 }
 
+// Renames a retired file that was moved aside back under its name, unless a file has come there
+// since. One that cannot be put back stays moved aside, which TakeStock reports.
+void PutBack(RetiredName& name) {
+  if (!name.MovedAside) return;
+  const int at = DirectoryOf(name).Descriptor;
+  const char* temporary = name.TemporaryName.c_str();
+  const char* finalName = name.Name.c_str();
+  int answer = ::renameat2(at, temporary, at, finalName, RENAME_NOREPLACE);
+  if (answer != 0 && (errno == EINVAL || errno == ENOSYS)) {
+    struct stat status {};
+    if (::fstatat(at, finalName, &status, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+      answer = ::renameat(at, temporary, at, finalName);
+  }
+  if (answer == 0) name.MovedAside = false;
+}
+
 // What a failed publication left, in the report: a final name that is not as it was is Partly.
 void TakeStock() {
   report = PublicationReport{};
@@ -474,13 +562,26 @@ void TakeStock() {
         break;
     }
   }
-  if (!report.Replaced.empty() || !report.Made.empty()) report.Outcome = PublicationOutcome::Partly;
+  for (const RetiredName& name : retired) {
+    const Directory& directory = DirectoryOf(name);
+    const std::string shown = ReportedName(directory, name.Name);
+    if (!name.MovedAside) {
+      report.Kept.push_back(shown);
+      continue;
+    }
+    report.Removed.push_back(shown);
+    report.OldFiles.push_back({.Name = shown,
+                               .TemporaryName = ReportedName(directory, name.TemporaryName),
+                               .Retired = true});
+  }
+  if (!report.Replaced.empty() || !report.Made.empty() || !report.Removed.empty())
+    report.Outcome = PublicationOutcome::Partly;
 }
 
 // Removes the temporary files that still hold a new file of this run (a name that now leads to
-// another file is left alone), and forgets the output files. A temporary name that holds an old
-// file (a put-back that failed) is left alone. A removal that fails is told on standard error and
-// sets no result.
+// another file is left alone), and forgets the output files and the retired names. A temporary
+// name that holds an old file (a put-back that failed) is left alone. A removal that fails is told
+// on standard error and sets no result.
 void RemoveTemporaries() {
   for (OutputFile& output : outputs) {
     if (output.State != Placement::Staged) continue;
@@ -489,12 +590,15 @@ void RemoveTemporaries() {
       RemoveTemporaryName(directory.Descriptor, directory.Label, output.TemporaryName);
   }
   outputs.clear();
+  retired.clear();
 }
 
-// Takes back every placed file, the last placed first, records in the report what could not be
-// taken back, then removes the temporary files as RemoveTemporaries does. Ignores what fails: a
-// file that cannot be taken back stays placed, and its old file under the temporary name.
+// Takes back every retired file moved aside and every placed file, the last first, records in the
+// report what could not be taken back, then removes the temporary files as RemoveTemporaries
+// does. Ignores what fails: a file that cannot be taken back stays placed, and its old file under
+// the temporary name (a retired one stays moved aside).
 void PutEverythingBack() {
+  for (auto name = retired.rbegin(); name != retired.rend(); ++name) PutBack(*name);
   for (auto output = outputs.rbegin(); output != outputs.rend(); ++output) PutBack(*output);
   TakeStock();
   RemoveTemporaries();
@@ -507,7 +611,7 @@ void PutEverythingBack() {
 bool FinalNamesReplaceable() {
   for (const OutputFile& output : outputs) {
     Predecessor old;
-    if (!CheckReplaceable(DirectoryOf(output), output.Name, old)) return false;
+    if (!CheckReplaceable(DirectoryOf(output), output.Name, old, output.Mark)) return false;
   }
   return true;
 }
@@ -541,10 +645,66 @@ bool PlaceOutputs() {
   return true;
 }
 
-// True when an output file of the run lies in the directory of that number.
+// True when the run publishes the name in the directory of that number.
+bool IsOutputName(int directoryNumber, const std::string& name) {
+  for (const OutputFile& output : outputs)
+    if (output.DirectoryNumber == directoryNumber && output.Name == name) return true;
+  return false;
+}
+
+// Moves one retired file aside under a temporary name of its own. Returns 0 or the errno; a name
+// that no longer holds the file found there is left alone (0, not moved).
+int MoveAside(RetiredName& name, FaultOutcome& fault) {
+  const int at = DirectoryOf(name).Descriptor;
+  for (int attempt = 0; attempt < CreateAttempts; ++attempt) {
+    if (!NameLeadsTo(at, name.Name, name.Device, name.Inode)) return 0;
+    name.TemporaryName = std::string(TemporaryPrefix) + name.Name + "." + RandomPart();
+    const char* from = name.Name.c_str();
+    const char* to = name.TemporaryName.c_str();
+    if (SystemAnswer(fault, [&] { return ::renameat2(at, from, at, to, RENAME_NOREPLACE); }) == 0) {
+      name.MovedAside = true;
+      return 0;
+    }
+    if (errno == EEXIST) continue;  // the random name is taken: another
+    if (errno == ENOENT) return 0;  // the file went in the meantime
+    if (errno == EINVAL || errno == ENOSYS) {
+      // No no-replace here: the plain rename, to a name that nothing stands under.
+      struct stat status {};
+      if (::fstatat(at, to, &status, AT_SYMLINK_NOFOLLOW) == 0) continue;
+      if (::renameat(at, from, at, to) == 0) {
+        name.MovedAside = true;
+        return 0;
+      }
+    }
+    return errno;
+  }
+  return EEXIST;
+}
+
+// Moves every retired file aside, in the order the names were retired; a name that the run
+// publishes is passed over. Returns false at the first that cannot be moved, with the result set
+// as for a write ("remove www/since.html"); the files before it stay moved aside, for
+// PutEverythingBack.
+bool MoveRetiredAside() {
+  for (RetiredName& name : retired) {
+    if (IsOutputName(name.DirectoryNumber, name.Name)) continue;
+    const std::string shown = ReportedName(DirectoryOf(name), name.Name);
+    FaultOutcome fault = ConsultFault(FaultOperation::Rename, shown);
+    const int error = MoveAside(name, fault);
+    if (error != 0) {
+      SetIoFailureForErrno(error, IoContext::Write, "remove " + shown);
+      return false;
+    }
+  }
+  return true;
+}
+
+// True when an output file of the run, or a retired name, lies in the directory of that number.
 bool HoldsOutputs(std::size_t number) {
   for (const OutputFile& output : outputs)
     if (output.DirectoryNumber == static_cast<int>(number)) return true;
+  for (const RetiredName& name : retired)
+    if (name.DirectoryNumber == static_cast<int>(number)) return true;
   return false;
 }
 
@@ -568,19 +728,27 @@ bool SyncOutputDirectories() {
   return true;
 }
 
-// Removes the old files, which the exchanges left under the temporary names, and those that an
-// earlier run left (the directories' OldFiles), and forgets the output files: they are published.
-// Sets no result; a name that lost a race is left for the next run to clear, and one that cannot
-// be removed is told on standard error.
+// Removes the old files, which the exchanges left under the temporary names, the retired files
+// moved aside, and the old files that an earlier run left (the directories' OldFiles), and forgets
+// the output files and the retired names: they are published. Sets no result; a name that lost a
+// race is left for the next run to clear, and one that cannot be removed is told on standard
+// error.
 void RemoveReplacedFiles() {
   for (OutputFile& output : outputs) {
     if (output.State != Placement::Exchanged) continue;
     const Directory& directory = DirectoryOf(output);
     RemoveTemporaryName(directory.Descriptor, directory.Label, output.TemporaryName);
   }
+  for (const RetiredName& name : retired) {
+    if (!name.MovedAside) continue;
+    const int at = DirectoryOf(name).Descriptor;
+    if (NameLeadsTo(at, name.TemporaryName, name.Device, name.Inode))
+      ::unlinkat(at, name.TemporaryName.c_str(), 0);
+  }
   for (std::size_t number = 0; number < directories.size(); ++number)
     if (HoldsOutputs(number)) RemoveOldFilesLeft(directories[number]);
   outputs.clear();
+  retired.clear();
   report = PublicationReport{};
   report.Outcome = PublicationOutcome::Published;
 }
@@ -660,18 +828,19 @@ void CheckFilesCanBeMade(std::string_view directoryPath) {
   ::close(opened.Descriptor);
 }
 
-void CheckOutputName(std::string_view directoryPath, std::string_view name) {
+void CheckOutputName(std::string_view directoryPath, std::string_view name, const OwnerMark* mark) {
   if (IoResultPending()) return;
   const std::string path = directoryPath.empty() ? "." : std::string(directoryPath);
   Directory opened;
   if (!directoryPath.empty()) opened.Label = std::string(directoryPath) + "/";
   if (!OpenDirectory(opened, path, "the directory of " + std::string(name))) return;
   Predecessor old;
-  CheckReplaceable(opened, name, old);
+  CheckReplaceable(opened, name, old, mark);
   ::close(opened.Descriptor);
 }
 
-void CreateOutputFile(TextFileOut& file, int directoryNumber, std::string_view name) {
+void CreateOutputFile(TextFileOut& file, int directoryNumber, std::string_view name,
+                      const OwnerMark* mark) {
   if (IoResultPending()) return;
   if (directoryNumber < 0 || directoryNumber >= static_cast<int>(directories.size())) {
     SetIoFailure(FailureFileNotOpen, "create " + std::string(name), 0, "its directory is not open");
@@ -686,11 +855,12 @@ void CreateOutputFile(TextFileOut& file, int directoryNumber, std::string_view n
     directory.Cleared = true;
   }
   Predecessor old;
-  if (!CheckReplaceable(directory, name, old)) return;
+  if (!CheckReplaceable(directory, name, old, mark)) return;
 
   OutputFile output;
   output.DirectoryNumber = directoryNumber;
   output.Name = std::string(name);
+  output.Mark = mark;
   FaultOutcome fault = ConsultFault(FaultOperation::Create, shown);
   int descriptor = -1;
   for (int attempt = 0; attempt < CreateAttempts && descriptor < 0; ++attempt) {
@@ -717,6 +887,37 @@ void CreateOutputFile(TextFileOut& file, int directoryNumber, std::string_view n
   AdoptTextFile(file, descriptor, shown);
 }
 
+void RetireOutputNames(int directoryNumber, std::span<const std::string_view> names,
+                       const OwnerMark& mark) {
+  if (IoResultPending() || names.empty()) return;
+  if (directoryNumber < 0 || directoryNumber >= static_cast<int>(directories.size())) {
+    SetIoFailure(FailureFileNotOpen, "remove " + std::string(names.front()), 0,
+                 "its directory is not open");
+    return;
+  }
+  const Directory& directory = directories[static_cast<std::size_t>(directoryNumber)];
+  for (RetiredName& name : FindRetired(directory, names, mark)) {
+    name.DirectoryNumber = directoryNumber;
+    retired.push_back(name);
+  }
+}
+
+std::vector<std::string> NamesToRetire(std::string_view directoryPath,
+                                       std::span<const std::string_view> names,
+                                       const OwnerMark& mark) {
+  std::vector<std::string> shown;
+  if (IoResultPending() || names.empty()) return shown;
+  const std::string path = directoryPath.empty() ? "." : std::string(directoryPath);
+  Directory opened;
+  if (!directoryPath.empty()) opened.Label = std::string(directoryPath) + "/";
+  opened.Descriptor = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (opened.Descriptor < 0) return shown;
+  for (const RetiredName& name : FindRetired(opened, names, mark))
+    shown.push_back(ReportedName(opened, name.Name));
+  ::close(opened.Descriptor);
+  return shown;
+}
+
 void StartWritingBackOutputFiles() {
   if (IoResultPending()) return;
   for (OutputFile& output : outputs) {
@@ -738,7 +939,7 @@ void PublishOutputFiles() {
     RemoveTemporaries();
     return;
   }
-  if (!PlaceOutputs() || !SyncOutputDirectories()) {
+  if (!PlaceOutputs() || !MoveRetiredAside() || !SyncOutputDirectories()) {
     PutEverythingBack();
     return;
   }

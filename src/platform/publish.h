@@ -6,11 +6,15 @@
 // through) and syncs the directories. A run that ends in any other way removes its temporary files
 // (EndPublication), so every final name stays exactly as it was. Also here: the lock that keeps a
 // second run out of a board directory while one works in it, and the removal of the temporary
-// files that a killed run left behind.
+// files that a killed run left behind. A name may be kept for files that bear the run's mark
+// (OwnerMark): a file without it is refused rather than replaced. And names in a directory may be
+// retired: their marked files are removed at publication with the rest, all or none.
 //
 // Failures become the pending I/O result with what failed (io_result.h), like those of files.h.
 #pragma once
 
+#include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +25,18 @@ namespace platform {
 
 // The number of the board directory (the current one) for CreateOutputFile.
 constexpr int BoardDirectoryNumber = 0;
+
+// What a file under a final name must hold to count as one of the run's own: one of the signs
+// among its first MarkedHeadBytes bytes (file_head.h). The signs and the words must outlive the
+// publication (static text).
+struct OwnerMark {
+  std::span<const std::string_view> Signs;
+  // Why a file without a sign is not replaced, after "cannot replace www/index.html: ".
+  std::string_view Refusal;
+};
+
+// How much of a file's start is read for its mark.
+constexpr std::size_t MarkedHeadBytes = 4096;
 
 // Ends any publication before it (EndPublication, also while a result is pending); then, unless a
 // result is pending, opens the board directory and takes its lock, held until EndPublication (the
@@ -63,9 +79,10 @@ void CheckFilesCanBeMade(std::string_view directoryPath);
 // For a check of the set-up: whether the final name, in the directory of that path relative to
 // the board directory (empty: the board directory), could be replaced, with the failures that
 // CreateOutputFile gives for it (5 for a directory, a file the user may not write, a file the run
-// reads...); nothing is created and nothing is kept open. Does nothing while a result is
-// pending.
-void CheckOutputName(std::string_view directoryPath, std::string_view name);
+// reads...), and with a mark the refusal of a file without it; nothing is created and nothing is
+// kept open. Does nothing while a result is pending.
+void CheckOutputName(std::string_view directoryPath, std::string_view name,
+                     const OwnerMark* mark = nullptr);
 
 // Creates the temporary file for the final name in the directory and gives it to file (which then
 // syncs it when it is closed). The first one in a directory removes first the new files that a
@@ -90,7 +107,29 @@ void CheckOutputName(std::string_view directoryPath, std::string_view name);
 // owner; the owner and the group each only where the process may set it. Otherwise it is made as
 // a new file of the run's user: 0666 less the umask; in a directory that its group may write, with
 // the directory's group where the process may set it and then the group's write bit too.
-void CreateOutputFile(TextFileOut& file, int directory, std::string_view name);
+// With a mark, a regular file under the name that does not hold it fails with 5 and the mark's
+// refusal ("cannot replace www/index.html: it was not written by roster; ..."), and one that
+// cannot be read with the table's failure for an open ("cannot read www/index.html: ..."); a link
+// of that name is replaced as without a mark. The publication checks the mark again.
+void CreateOutputFile(TextFileOut& file, int directory, std::string_view name,
+                      const OwnerMark* mark = nullptr);
+
+// Retires names in the directory: when a regular file that holds the mark stands under the first
+// name, it and whatever file or link stands under each other name go at publication, with the
+// output files, all or none (PublishOutputFiles); when none does, nothing is retired. Names that
+// the run publishes are never retired. A directory number that is not open fails with 103; what
+// stands under the names is otherwise only looked at, so nothing else fails. Does nothing while
+// a result is pending.
+void RetireOutputNames(int directory, std::span<const std::string_view> names,
+                       const OwnerMark& mark);
+
+// For a check of the set-up: the names, as reports show them ("www/since.html"), that
+// RetireOutputNames would retire in the directory of that path relative to the board directory
+// (empty: the board directory). A directory that cannot be opened gives none and sets nothing.
+// Does nothing while a result is pending.
+std::vector<std::string> NamesToRetire(std::string_view directoryPath,
+                                       std::span<const std::string_view> names,
+                                       const OwnerMark& mark);
 
 // For every output file created in this publication and not closed yet, in the order they were
 // created: writes out its buffer and asks the system to start writing it to disk
@@ -114,9 +153,12 @@ void StartWritingBackOutputFiles();
 // A stop that is pending (StopPending, console.h) once the final names are checked is left
 // pending, and nothing is renamed: the temporary files are removed and no result is set, so that
 // the caller's ActOnStop ends the run with every final name as it was. A stop that comes during
-// the renames is not acted on here: they all go ahead. Once every file is published, the old files
-// that an earlier run left under temporary names (see CreateOutputFile) are removed. Every output
-// file must have been closed. Nothing is done while a result is pending.
+// the renames is not acted on here: they all go ahead. After the renames each retired name
+// (RetireOutputNames) that still holds the file found there is moved aside under a temporary name
+// ("remove www/since.html" when that fails, which puts everything back, the names moved aside
+// among them); once the directories are synced, the files moved aside go. Once every file is
+// published, the old files that an earlier run left under temporary names (see CreateOutputFile)
+// are removed. Every output file must have been closed. Nothing is done while a result is pending.
 void PublishOutputFiles();
 
 // What the publication of the run did to the final names.
@@ -131,6 +173,9 @@ struct OldFileLeft {
   std::string Name;           // the final name it had, as reports show it ("pages/all.html")
   std::string TemporaryName;  // where it is now, as reports show it; empty when it is gone (a
                               // file system that cannot exchange two names replaced it for good)
+  // The file of a retired name: with no file under its name, it is what a killed run leaves, and
+  // the next run that creates a file in its directory removes it at once, also one that fails.
+  bool Retired = false;
 };
 
 struct PublicationReport {
@@ -138,8 +183,10 @@ struct PublicationReport {
   // With Partly, each final name of the run, as reports show it, in the order of creation:
   std::vector<std::string> Replaced;  // holds the new file; the old one could not be put back
   std::vector<std::string> Made;      // holds the new file where no file stood, and it stays
-  std::vector<std::string> Kept;      // as it was before the run
-  std::vector<OldFileLeft> OldFiles;  // the old file of each name in Replaced
+  std::vector<std::string> Removed;   // a retired name whose file was moved aside and could not
+                                      // be put back
+  std::vector<std::string> Kept;      // as it was before the run (retired names too)
+  std::vector<OldFileLeft> OldFiles;  // the old file of each name in Replaced, then in Removed
 };
 
 // Returns what PublishOutputFiles did in this run: NothingReplaced before it has renamed anything

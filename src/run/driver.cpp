@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "board/date_key.h"
@@ -22,6 +23,7 @@
 #include "options/help.h"
 #include "options/options.h"
 #include "options/usage_errors.h"
+#include "pages/page_mark.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/control_bytes.h"
@@ -304,27 +306,34 @@ void MoveToBoardDirectory() {
 // For --check: whether a run could make and replace each file it would, in the order the run
 // makes them: the lists in the board directory, then with /W: the page directory and in it the
 // pages, the lists beside them (unless it is the board directory), the entry page and the feed.
-// Returns the names in the page directory; a refusal ends the check as it would end the run.
-std::vector<std::string_view> CheckOutputs(const std::string& pageDirectory) {
+// The pages, the entry page and the feed only where roster wrote what stands there. Returns the
+// names in the page directory; a refusal ends the check as it would end the run.
+struct PageName {
+  std::string_view Name;
+  const platform::OwnerMark* Mark;  // what a file there must hold, or nothing
+};
+std::vector<PageName> CheckOutputs(const std::string& pageDirectory) {
   platform::CheckFilesCanBeMade("");
   platform::CheckIo(DriverSegment, 0x0008);
   for (int list = FirstList; list <= ListCount; ++list) {
     platform::CheckOutputName("", ListFileNames[list]);
     platform::CheckIo(DriverSegment, 0x0008);
   }
-  std::vector<std::string_view> pageNames;
+  std::vector<PageName> pageNames;
   if (!Options.WritePages) return pageNames;
   platform::CheckOutputDirectory(pageDirectory);
   platform::CheckIo(DriverSegment, 0x0007);
   platform::CheckFilesCanBeMade(pageDirectory);
   platform::CheckIo(DriverSegment, 0x0007);
-  for (int list = FirstList; list <= ListCount; ++list) pageNames.push_back(PageFileNames[list]);
+  for (int list = FirstList; list <= ListCount; ++list)
+    pageNames.push_back({PageFileNames[list], &PageMark()});
   if (!platform::NamesBoardDirectory(pageDirectory))
-    for (int list = FirstList; list <= ListCount; ++list) pageNames.push_back(ListFileNames[list]);
-  pageNames.push_back(EntryPageName);
-  pageNames.push_back(FeedFileName);
-  for (std::string_view name : pageNames) {
-    platform::CheckOutputName(pageDirectory, name);
+    for (int list = FirstList; list <= ListCount; ++list)
+      pageNames.push_back({ListFileNames[list], nullptr});
+  pageNames.push_back({EntryPageName, &PageMark()});
+  pageNames.push_back({FeedFileName, &PageMark()});
+  for (const PageName& page : pageNames) {
+    platform::CheckOutputName(pageDirectory, page.Name, page.Mark);
     platform::CheckIo(DriverSegment, 0x0008);
   }
   return pageNames;
@@ -360,7 +369,7 @@ std::vector<std::string_view> CheckOutputs(const std::string& pageDirectory) {
   const std::int32_t records = OpenHostFiles(false);
   CheckWorkFileName();
   const std::string pageDirectory = Options.PageDirectory.Text();
-  const std::vector<std::string_view> pageNames = CheckOutputs(pageDirectory);
+  const std::vector<PageName> pageNames = CheckOutputs(pageDirectory);
   say("Page directory: " + (!Options.WritePages     ? std::string("none (no /W:)")
                             : pageDirectory.empty() ? std::string("the board directory (/W:)")
                                                     : pageDirectory + " (/W:)"));
@@ -390,14 +399,29 @@ std::vector<std::string_view> CheckOutputs(const std::string& pageDirectory) {
       if (lists & ListBit(list)) ++entries[list];
   }
   CloseHostFiles();
+  // The pages of the lists not in use that a run would remove.
+  std::vector<std::string> removed;
+  if (Options.WritePages) {
+    const bool pagesInBoardDirectory = platform::NamesBoardDirectory(pageDirectory);
+    for (int list = SinceList; list < FirstList; ++list) {
+      const std::vector<std::string_view> names = RetiredPageNames(list, pagesInBoardDirectory);
+      for (std::string& name : platform::NamesToRetire(pageDirectory, names, PageMark()))
+        removed.push_back(std::move(name));
+    }
+  }
   std::string written;
   for (int list = FirstList; list <= ListCount; ++list) {
     say(std::string(ListFileNames[list]) + ": " + text::IntText(entries[list]) + " entries");
     written += std::string(written.empty() ? "" : " ") + ListFileNames[list];
   }
-  for (std::string_view name : pageNames)
-    written += " " + (pageDirectory.empty() ? "" : pageDirectory + "/") + std::string(name);
+  for (const PageName& page : pageNames)
+    written += " " + (pageDirectory.empty() ? "" : pageDirectory + "/") + std::string(page.Name);
   say("Would write: " + written);
+  if (!removed.empty()) {
+    std::string names;
+    for (const std::string& name : removed) names += " " + name;
+    say("Would remove:" + names);
+  }
   if (Options.Warnings == 0) {
     say("A run would go ahead.");
     platform::ExitRun(0);
@@ -482,6 +506,8 @@ std::string WhatBecameOfTheLists(const platform::PublicationReport& report) {
                   "were replaced and could not be put back"),
         NamesWith(report.Made, "was made and could not be removed",
                   "were made and could not be removed"),
+        NamesWith(report.Removed, "was removed and could not be put back",
+                  "were removed and could not be put back"),
         NamesWith(report.Kept, "was left as it was", "were left as they were")}) {
     if (part.empty()) continue;
     if (!text.empty()) text += "; ";
@@ -508,11 +534,12 @@ void ReportWhatBecameOfTheLists(int signal) {
                                       "the rename replaced it for good");
       continue;
     }
-    platform::ReportOnStandardError("the old " + old.Name + " is " + old.TemporaryName +
-                                    "; to put it back, run in the board directory: mv " +
-                                    platform::ShellArgument(old.TemporaryName) + " " +
-                                    platform::ShellArgument(old.Name) +
-                                    "; the next run that publishes there removes it");
+    platform::ReportOnStandardError(
+        "the old " + old.Name + " is " + old.TemporaryName +
+        "; to put it back, run in the board directory: mv " +
+        platform::ShellArgument(old.TemporaryName) + " " + platform::ShellArgument(old.Name) +
+        (old.Retired ? "; the next run that writes there removes it"
+                     : "; the next run that publishes there removes it"));
   }
 }
 

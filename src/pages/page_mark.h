@@ -1,0 +1,25 @@
+// roster's mark on the documents it writes in the page directory (the lists' pages, the entry
+// page and the feed), and the mark by which a run knows such a document for its own, so that it
+// replaces or removes only those. The lists beside the pages carry no mark.
+#pragma once
+
+#include <string>
+
+#include "platform/publish.h"
+
+namespace roster {
+
+// The generator element of an HTML page's head, with the program's version and a line end:
+// <meta name="generator" content="roster 1.1.0">
+void AppendGeneratorMeta(std::string& out);
+
+// The generator element of the Atom feed, with the program's version and a line end:
+// <generator version="1.1.0">roster</generator>
+void AppendFeedGenerator(std::string& out);
+
+// What a file in the page directory must hold near its start to be one that roster wrote, of
+// any version: the generator mark of a page or of the feed, or, for the pages of versions that
+// wrote no such mark, the start of their style sheet, which every one of them has. Never fails.
+const platform::OwnerMark& PageMark();
+
+}  // namespace roster
