@@ -1,7 +1,8 @@
 # The layers of the program: run with cmake -DTREE=<source tree> -P layers.cmake. Fails, naming
 # each offending include, when a file of src/ includes a header of a room above its own (or of a
-# room beside it, as sort/ and board/ are), a header of no known room, or when the sample-board
-# tool includes anything of the program but its board formats, text and the generated headers.
+# room beside it, as sort/ and board/ are), a header of no known room, a generated header of
+# another room, or when the sample-board tool includes anything of the program but its board
+# formats, text and the generated headers that every room may include.
 #
 cmake_minimum_required(VERSION 3.20)
 
@@ -16,6 +17,9 @@ set(ROOM_RANK_lists 5)
 set(ROOM_RANK_run 6)
 # Headers that the build writes, which any room and the sample-board tool may include.
 set(GENERATED_HEADERS roster_version.h)
+# Headers that the build writes for one room, which only that room may include.
+set(GENERATED_ROOM_HEADERS page_assets.h)
+set(GENERATED_ROOM_OF_page_assets.h pages)
 
 if(NOT TREE)
   message(FATAL_ERROR "layers.cmake: give the source tree as -DTREE=...")
@@ -56,6 +60,12 @@ foreach(file IN LISTS program_files)
   includes_of(${TREE}/${file} names)
   foreach(name IN LISTS names)
     if(name IN_LIST GENERATED_HEADERS)
+      continue()
+    endif()
+    if(name IN_LIST GENERATED_ROOM_HEADERS)
+      if(NOT room STREQUAL GENERATED_ROOM_OF_${name})
+        list(APPEND faults "${file} includes ${name}, which the build writes for ${GENERATED_ROOM_OF_${name}}/ only")
+      endif()
       continue()
     endif()
     room_of_include(${name} target)

@@ -15,6 +15,7 @@
 #include "lists/list_rule.h"
 #include "lists/list_writer.h"
 #include "page_tools.h"
+#include "pages/entry_page.h"
 #include "roster_version.h"
 #include "sample_board/board_table.h"
 #include "test_support.h"
@@ -375,6 +376,38 @@ TEST(PageWriterTest, PageWithoutEntriesOrHeading) {
   EXPECT_EQ(page.find("class=\"phone\""), std::string::npos);
   EXPECT_EQ(Between(page, "</header>", "<script>"),
             "</header>\n<main>\n<p class=\"totals\">No files.</p>\n</main>\n");
+}
+
+// The run's moment is one paragraph, the same on a list's page and on the entry page, for a
+// moment ahead of UTC, behind it by hours and minutes, and at it.
+TEST(PageWriterTest, AListPageAndTheEntryPageTellTheRunsMomentInTheSameParagraph) {
+  struct Case {
+    RunMoment Run;
+    std::string Paragraph;
+  };
+  const Case cases[] = {
+      {{2026, 12, 1, 9, 5, 60},
+       "<p class=\"run\">Made on <time datetime=\"2026-12-01T09:05:00+01:00\">"
+       "2026-12-01 09:05 UTC+01:00</time></p>\n"},
+      {{1999, 1, 31, 23, 59, -210},
+       "<p class=\"run\">Made on <time datetime=\"1999-01-31T23:59:00-03:30\">"
+       "1999-01-31 23:59 UTC-03:30</time></p>\n"},
+      {{2000, 2, 29, 0, 0, 0},
+       "<p class=\"run\">Made on <time datetime=\"2000-02-29T00:00:00+00:00\">"
+       "2000-02-29 00:00 UTC</time></p>\n"},
+  };
+  for (const Case& c : cases) {
+    std::string paragraph;
+    AppendMadeOnParagraph(paragraph, c.Run);
+    EXPECT_EQ(paragraph, c.Paragraph);
+    std::string listPage;
+    AppendPageStart(listPage, {.Run = c.Run}, PageTally{}, BoardConfig{});
+    std::string entryPage;
+    AppendEntryPage(entryPage, {.Run = c.Run});
+    for (const std::string& page : {listPage, entryPage}) {
+      EXPECT_EQ(Between(page, "<p class=\"run\">", "</header>"), c.Paragraph) << page;
+    }
+  }
 }
 
 TEST(PageWriterTest, OptionTextsAreUtf8OrCodePage437AndAreaNamesAreDecoded) {

@@ -1,9 +1,9 @@
 // The entry page's text and its file.
 #include "pages/entry_page.h"
 
+#include "page_assets.h"
 #include "pages/figures.h"
 #include "pages/page_mark.h"
-#include "pages/page_style.h"
 #include "platform/publish.h"
 #include "platform/run_error.h"
 #include "text/cp437.h"
@@ -15,13 +15,7 @@ constexpr std::uint16_t PagesSegment = 0x0004;
 
 // The entry page's own rules after the pages' shared style: a narrower body, and a list of the
 // lists that reads well on a narrow screen and on paper.
-constexpr std::string_view StyleSheet =
-    R"css(body{max-width:50rem}
-ul{list-style:none;margin:0;padding:0}
-li{padding:.5rem 0;border-bottom:1px solid var(--rule)}
-li a.page{font-weight:bold;margin-right:.5rem}
-@media print{body{max-width:none}}
-)css";
+constexpr std::string_view StyleSheet = EntryPageCss;  // entry_page.css
 
 bool IsBlank(std::string_view text) {
   return text.find_first_not_of(' ') == std::string_view::npos;
@@ -80,7 +74,7 @@ void AppendEntryPage(std::string& out, const EntryPageTop& top) {
     out.append("\">\n");
   }
   out.append("<style>\n");
-  out.append(SharedStyle);
+  out.append(SharedCss);
   out.append(StyleSheet);
   out.append("</style>\n</head>\n<body>\n<header>\n<h1>");
   AppendHeading(out, top);
@@ -90,13 +84,8 @@ void AppendEntryPage(std::string& out, const EntryPageTop& top) {
     text::AppendOptionTextHtml(out, top.PhoneMessage, top.TextCapacity);
     out.append("</p>\n");
   }
-  const RunMoment& run = top.Run;
-  out.append("<p class=\"run\">Made on <time datetime=\"");
-  AppendIsoMoment(out, run.Year, run.Month, run.Day, run.Hours, run.Minutes, run.UtcOffsetMinutes);
-  out.append("\">");
-  AppendReadableMoment(out, run.Year, run.Month, run.Day, run.Hours, run.Minutes,
-                       run.UtcOffsetMinutes);
-  out.append("</time></p>\n</header>\n<main>\n<h2>File lists</h2>\n<ul>\n");
+  AppendMadeOnParagraph(out, top.Run);
+  out.append("</header>\n<main>\n<h2>File lists</h2>\n<ul>\n");
   for (const EntryPageList& list : top.Lists) AppendList(out, list);
   out.append("</ul>\n");
   if (!top.FeedHref.empty()) {

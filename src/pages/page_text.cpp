@@ -4,9 +4,9 @@
 #include "pages/page_text.h"
 
 #include "board/real6.h"
+#include "page_assets.h"
 #include "pages/figures.h"
 #include "pages/page_mark.h"
-#include "pages/page_style.h"
 #include "text/cp437.h"
 
 namespace roster {
@@ -21,54 +21,8 @@ namespace {
 // cards on a narrow screen. On paper: real table rows, the table's head on every page, every block
 // laid out, black on white, no filter. The filter's room is kept (.js, set by the head's script)
 // before the filter comes, so nothing moves when it does, and without scripts nothing is empty.
-constexpr std::string_view StyleSheet =
-    R"css(:root{--row:2.9rem}
-body{max-width:80rem}
-.pages ul{list-style:none;margin:0 0 .6rem;padding:0;display:flex;flex-wrap:wrap;gap:.2rem 1.2rem}
-.pages [aria-current]{font-weight:bold}
-.areas ul{margin:.2rem 0;padding-left:1.2rem;columns:20rem}
-.find{display:none}
-.js .find{display:block;height:5.7rem;margin:.8rem 0 0}
-.find label{display:block;height:1.5rem}
-#filter{box-sizing:border-box;height:2.3rem;font:inherit;padding:.3rem .5rem;width:100%;max-width:24rem;color:var(--fg);background:var(--bg);border:1px solid var(--muted);border-radius:.2rem}
-#filter-status{height:1.5rem;margin:.3rem 0 0;color:var(--fg)}
-table{border-collapse:collapse;width:100%}
-th,td{padding:.3rem .5rem;border-bottom:1px solid var(--rule);text-align:left;vertical-align:top;white-space:pre-wrap;overflow-wrap:anywhere}
-thead th{background:var(--band);white-space:nowrap}
-tbody th{font-weight:normal}
-tr>:nth-child(3),tr>:nth-child(4){text-align:right;font-variant-numeric:tabular-nums}
-td:nth-child(6){font-family:ui-monospace,"DejaVu Sans Mono",Consolas,monospace;font-size:.95em}
-.vh{position:absolute;width:1px;height:1px;overflow:hidden;clip:rect(0 0 0 0);white-space:nowrap}
-[hidden]{display:none!important}
-@media screen{
-table,thead,tbody{display:block}
-tr{display:grid;grid-template-columns:11rem 7rem 6rem 5rem 7rem minmax(0,1fr)}
-.by tr{grid-template-columns:11rem 7rem 6rem 5rem 7rem minmax(0,1fr) 10rem}
-}
-@media screen and (max-width:50rem){
-:root{--row:7.5rem}
-thead{position:absolute;width:1px;height:1px;overflow:hidden;clip:rect(0 0 0 0)}
-tr,td,th{display:block}
-tr{border-bottom:1px solid var(--rule);padding:.4rem 0}
-td,th{border:0;padding:.1rem 0}
-tbody th{font-weight:bold}
-td:nth-child(n+2):nth-child(-n+5){display:inline-block;margin-right:1rem}
-td:nth-child(2)::before{content:"Uploaded "}
-td:nth-child(3)::before{content:"Size "}
-td:nth-child(4)::before{content:"DLs "}
-td:nth-child(5)::before{content:"Last "}
-td:nth-child(7)::before{content:"By "}
-td::before{color:var(--muted);font-weight:normal}
-}
-@media print{
-body{max-width:none;font-size:10pt}
-a{text-decoration:none}
-.js .find,.pages{display:none}
-thead{display:table-header-group}
-tr{break-inside:avoid}
-h2{break-after:avoid}
-}
-)css";
+// These rules (list_page.css) follow the style every page shares (shared.css).
+constexpr std::string_view StyleSheet = ListPageCss;
 
 // The rows of a block: few enough that the blocks near the window, which a browser lays out, are
 // quick to lay out again when a filter shows their rows; enough that there are not too many
@@ -89,156 +43,7 @@ constexpr std::string_view HeadScript =
 // clearing a selective text shows the blocks and fixes only the rows of the few blocks it left
 // shown; a block the browser had laid out that gets rows back moves them into a new block, so that
 // only the blocks near the window are laid out again. The page needs none of it.
-constexpr std::string_view FilterScript = R"js((function () {
-  var room = document.getElementById("find");
-  var main = document.querySelector("main");
-  if (!room || !main) return;
-  function make(tag, attributes, text) {
-    var element = document.createElement(tag);
-    for (var name in attributes) element.setAttribute(name, attributes[name]);
-    if (text) element.textContent = text;
-    return element;
-  }
-  function grouped(n) { return n.toLocaleString("en-US"); }
-  function files(n) { return n === 1 ? " file" : " files"; }
-  var search = make("search", {"aria-label": "Filter"});
-  var box = make("input", {type: "search", id: "filter", autocomplete: "off", spellcheck: "false",
-                           "aria-describedby": "filter-status"});
-  var status = make("p", {id: "filter-status", role: "status", "aria-live": "polite"});
-  search.appendChild(make("label", {"for": "filter"}, "Show only files holding"));
-  search.appendChild(box);
-  search.appendChild(status);
-  // The blocks laid out near the window, as the browser tells.
-  var laidOut = new Set();
-  document.addEventListener("contentvisibilityautostatechange", function (event) {
-    if (event.skipped) laidOut.delete(event.target);
-    else laidOut.add(event.target);
-  }, true);
-  var total = Number(room.getAttribute("data-files"));
-  var everything = "All " + grouped(total) + files(total);
-  status.textContent = everything;
-  room.appendChild(search);
-  // Each area's blocks and rows with their lower-case texts, read block by block while the page
-  // is idle (or at once on the first keystroke before that).
-  var areas = null;
-  var waiting = [];
-  function findAreas() {
-    areas = [];
-    main.querySelectorAll("section").forEach(function (section) {
-      var link = document.querySelector(".areas a[href=\"#" + section.id + "\"]");
-      var item = link ? link.parentNode : null;
-      var count = item ? item.querySelector(".count") : null;
-      var area = {section: section, name: section.querySelector("h2").textContent.toLowerCase(),
-                  item: item, count: count, countHtml: count ? count.innerHTML : "", blocks: [],
-                  rows: 0, shown: 0, filtered: false};
-      section.querySelectorAll("tbody").forEach(function (block) {
-        var b = {block: block, rows: null, texts: null, shown: null, wanted: null, hidden: 0,
-                 empty: false, shownRows: 0};
-        area.blocks.push(b);
-        waiting.push({area: area, block: b});
-      });
-      areas.push(area);
-    });
-  }
-  function read(entry) {
-    var b = entry.block;
-    b.rows = Array.prototype.slice.call(b.block.rows);
-    // The block's text at once: each row's text follows a line break of the markup.
-    var texts = b.block.textContent.toLowerCase().split("\n");
-    b.texts = texts.length === b.rows.length + 2 ? texts.slice(1, -1)
-        : b.rows.map(function (row) { return row.textContent.toLowerCase(); });
-    b.shown = b.rows.map(function () { return true; });
-    b.wanted = b.shown.slice();
-    b.shownRows = b.rows.length;
-    entry.area.rows += b.rows.length;
-    entry.area.shown += b.rows.length;
-  }
-  var idle = window.requestIdleCallback || function (run) {
-    return setTimeout(function () { run({timeRemaining: function () { return 8; }}); }, 1);
-  };
-  var next = 0;
-  function readWhileIdle(deadline) {
-    if (!areas) findAreas();
-    while (next < waiting.length && deadline.timeRemaining() > 2) read(waiting[next++]);
-    if (next < waiting.length) idle(readWhileIdle);
-  }
-  idle(readWhileIdle);
-  // A block a browser has laid out near the window stays laid out, hidden or not, until a frame
-  // finds it away from the window: one of those that gets rows back has them moved into a new
-  // block, which is laid out only if it is near the window. A browser without the event moves none.
-  function fresh(b) {
-    var block = document.createElement("tbody");
-    while (b.block.firstChild) block.appendChild(b.block.firstChild);
-    b.block.parentNode.replaceChild(block, b.block);
-    laidOut.delete(b.block);
-    b.block = block;
-  }
-  function apply() {
-    if (!areas) findAreas();
-    while (next < waiting.length) read(waiting[next++]);
-    var typed = box.value.trim();
-    var wanted = typed.toLowerCase();
-    var filtered = wanted !== "";
-    var shownAll = 0;
-    areas.forEach(function (area) {
-      var whole = !filtered || area.name.indexOf(wanted) >= 0;
-      var shownArea = 0;
-      area.blocks.forEach(function (b) {
-        var count = b.rows.length, shownBlock = count, i;
-        if (!whole) {
-          shownBlock = 0;
-          for (i = 0; i < count; i++) {
-            var show = b.texts[i].indexOf(wanted) >= 0;
-            b.wanted[i] = show;
-            if (show) shownBlock++;
-          }
-        } else if (b.hidden > 0) {
-          for (i = 0; i < count; i++) b.wanted[i] = true;
-        }
-        var empty = shownBlock === 0;
-        if (!empty && (b.hidden > 0 || shownBlock < count)) {
-          for (i = 0; i < count; i++) {
-            if (b.wanted[i] !== b.shown[i]) {
-              b.rows[i].hidden = !b.wanted[i];
-              b.shown[i] = b.wanted[i];
-              b.hidden += b.wanted[i] ? -1 : 1;
-            }
-          }
-        }
-        if (!empty && (b.empty || b.shownRows < shownBlock) && laidOut.has(b.block)) fresh(b);
-        b.shownRows = shownBlock;
-        if (empty !== b.empty) {
-          b.block.hidden = empty;
-          b.empty = empty;
-        }
-        shownArea += shownBlock;
-      });
-      if (area.section.hidden !== (shownArea === 0)) {
-        area.section.hidden = shownArea === 0;
-        if (area.item) area.item.hidden = shownArea === 0;
-      }
-      if (area.count && (filtered !== area.filtered || shownArea !== area.shown)) {
-        if (filtered) area.count.textContent = grouped(shownArea) + " of " + grouped(area.rows) + files(area.rows);
-        else area.count.innerHTML = area.countHtml;
-      }
-      area.filtered = filtered;
-      area.shown = shownArea;
-      shownAll += shownArea;
-    });
-    status.textContent = !filtered ? everything
-        : shownAll === 0 ? "No file holds \u201C" + typed + "\u201D: 0 of " + grouped(total) + files(total)
-        : grouped(shownAll) + " of " + grouped(total) + files(total);
-  }
-  box.addEventListener("input", apply);
-  box.addEventListener("keydown", function (event) {
-    if (event.key === "Escape" && box.value !== "") {
-      event.preventDefault();
-      box.value = "";
-      apply();
-    }
-  });
-})();
-)js";
+constexpr std::string_view FilterScript = FilterJs;  // filter.js
 
 // A lock sign (U+1F512) for the eye, the words for a screen reader, a text-only browser or a
 // search. The sign is written as a character reference: a page whose bytes are all ASCII (as a
@@ -317,15 +122,6 @@ void AppendHeadingHtml(std::string& out, std::string_view heading, std::size_t c
   } else {
     text::AppendOptionTextHtml(out, heading, capacity);
   }
-}
-
-void AppendRunMoment(std::string& out, const RunMoment& run) {
-  out.append("<p class=\"run\">Made on <time datetime=\"");
-  AppendIsoMoment(out, run.Year, run.Month, run.Day, run.Hours, run.Minutes, run.UtcOffsetMinutes);
-  out.append("\">");
-  AppendReadableMoment(out, run.Year, run.Month, run.Day, run.Hours, run.Minutes,
-                       run.UtcOffsetMinutes);
-  out.append("</time></p>\n");
 }
 
 // The links to the run's other documents, or nothing when the page has none.
@@ -424,6 +220,15 @@ void AppendDateCell(std::string& out, std::string_view storedDate) {
 
 }  // namespace
 
+void AppendMadeOnParagraph(std::string& out, const RunMoment& run) {
+  out.append("<p class=\"run\">Made on <time datetime=\"");
+  AppendIsoMoment(out, run.Year, run.Month, run.Day, run.Hours, run.Minutes, run.UtcOffsetMinutes);
+  out.append("\">");
+  AppendReadableMoment(out, run.Year, run.Month, run.Day, run.Hours, run.Minutes,
+                       run.UtcOffsetMinutes);
+  out.append("</time></p>\n");
+}
+
 void AddToTally(PageTally& tally, const ShortString<1>& area, const Real6& size) {
   const double value = Real6ToDouble(size);
   AreaTally& areaTally = tally.Areas[AreaKey(area)];
@@ -499,7 +304,7 @@ void AppendPageStart(std::string& out, const PageTop& top, const PageTally& tall
   }
   out.append(HeadScript);
   out.append("<style>\n");
-  out.append(SharedStyle);
+  out.append(SharedCss);
   out.append(StyleSheet);
   AppendBlockRules(out, tally);
   out.append("</style>\n</head>\n<body>\n<header>\n");
@@ -517,7 +322,7 @@ void AppendPageStart(std::string& out, const PageTop& top, const PageTally& tall
     text::AppendOptionTextHtml(out, top.Selection);
     out.append("</p>\n");
   }
-  AppendRunMoment(out, top.Run);
+  AppendMadeOnParagraph(out, top.Run);
   if (tally.All.Entries == 0) {
     out.append("</header>\n<main>\n<p class=\"totals\">No files.</p>\n");
     return;

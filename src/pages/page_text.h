@@ -47,6 +47,11 @@ struct RunMoment {
   int UtcOffsetMinutes = 0;  // how far local time is ahead of UTC (negative west of Greenwich)
 };
 
+// The paragraph that tells when the run made the page, for the lists' pages and the entry page
+// alike: "Made on" and the local time, readable, in a <time> whose datetime gives it in ISO form
+// with its offset from UTC. Never fails.
+void AppendMadeOnParagraph(std::string& out, const RunMoment& run);
+
 // A link from a page to one of the run's other documents.
 struct PageLink {
   std::string_view Href = {};   // relative to the page: "all.html"
