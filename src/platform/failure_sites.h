@@ -5,7 +5,9 @@
 // the same kind, one constant serves them all.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <span>
 #include <string>
 
@@ -252,7 +254,16 @@ inline constexpr FailureSite FailureSiteTable[] = {
     CloseFeedSite,
 };
 
-// True when the table holds each location once, in order of segment, then offset.
+// True when no two sites of the table share a location: each report names one place of the code.
+constexpr bool NoTwoFailureSitesAlike() {
+  for (std::size_t i = 0; i < std::size(FailureSiteTable); ++i)
+    for (std::size_t j = i + 1; j < std::size(FailureSiteTable); ++j)
+      if (FailureSiteTable[i] == FailureSiteTable[j]) return false;
+  return true;
+}
+static_assert(NoTwoFailureSitesAlike(), "two failure sites share a location");
+
+// True when the table runs by segment, then offset, so that a reader finds a location in it.
 constexpr bool FailureSitesInOrder() {
   for (std::size_t i = 1; i < std::size(FailureSiteTable); ++i) {
     const FailureSite& before = FailureSiteTable[i - 1];
@@ -262,8 +273,7 @@ constexpr bool FailureSitesInOrder() {
   }
   return true;
 }
-static_assert(FailureSitesInOrder(),
-              "two failure sites share a location, or the table is out of order");
+static_assert(FailureSitesInOrder(), "the failure sites' table is out of order");
 
 // Returns every location of the table, by segment and offset. Cannot fail.
 constexpr std::span<const FailureSite> FailureSites() { return FailureSiteTable; }
