@@ -25,8 +25,6 @@
 namespace roster {
 namespace {
 
-constexpr std::uint16_t PagesSegment = 0x0004;
-
 // An entry's row, kept between calls so that its room is reused.
 std::string Row;
 
@@ -116,13 +114,13 @@ bool PagesInUse() { return Options.WritePages; }
 void CopyListLine(int list, std::string_view line) {
   if (!ListsBeside) return;
   platform::WriteTextLine(ListCopies[list], line);
-  platform::CheckIo(PagesSegment, 0x0041);
+  platform::CheckIo(platform::CopyListLineSite);
 }
 
 void CopyListLines(int list, std::string_view lines) {
   if (!ListsBeside) return;
   platform::WriteTextLines(ListCopies[list], lines);
-  platform::CheckIo(PagesSegment, 0x0041);
+  platform::CheckIo(platform::CopyListLineSite);
 }
 
 void CreatePages() {
@@ -141,7 +139,7 @@ void CreatePages() {
   if (ListsBeside) {
     for (int i = FirstList; i <= ListCount; ++i) {
       platform::CreateOutputFile(ListCopies[i], directory, ListFileNames[i]);
-      platform::CheckIo(PagesSegment, 0x0040);
+      platform::CheckIo(platform::CreateListBesidePagesSite);
     }
   }
   CreateEntryPageFile(EntryPageFile, directory, EntryPageName);
@@ -150,7 +148,7 @@ void CreatePages() {
     const std::vector<std::string_view> names =
         RetiredPageNames(i, directory == platform::BoardDirectoryNumber);
     platform::RetireOutputNames(directory, names, PageMark());
-    platform::CheckIo(PagesSegment, 0x0012);
+    platform::CheckIo(platform::RetirePagesSite);
   }
 }
 
@@ -210,7 +208,7 @@ void ClosePages() {
   if (ListsBeside) {
     for (int i = FirstList; i <= ListCount; ++i) {
       platform::CloseTextFile(ListCopies[i]);  // synced to disk, then closed
-      platform::CheckIo(PagesSegment, 0x0042);
+      platform::CheckIo(platform::CloseListBesidePagesSite);
     }
   }
   const RunMoment moment = Moment;

@@ -19,16 +19,14 @@
 namespace roster {
 namespace {
 
-constexpr std::uint16_t WriterSegment = 0x0003;
-
 text::ShortString<1> LastArea;
 PasswordMarkText PasswordMark;
 
 // Writes text (lines already ended with CR LF) into a list, then the check: a line that fails
 // leaves the lines after it unwritten, and the check ends the run, as a check after each would.
-void WriteLines(int list, std::string_view text, std::uint16_t check) {
+void WriteLines(int list, std::string_view text, platform::FailureSite site) {
   platform::WriteTextLines(ListFiles[list], text);
-  platform::CheckIo(WriterSegment, check);
+  platform::CheckIo(site);
   CopyListLines(list, text);
 }
 
@@ -134,7 +132,7 @@ bool SortKeyLess(const void* first, const void* second) {
 void InputRecords() {
   platform::GotoXY(25, 13);
   platform::WriteScreen("Reading data file...");
-  platform::CheckIo(WriterSegment, 0x0010);
+  platform::CheckIo(platform::ReadingMessageSite);
   // Room for the file's records (and one more, for a record cut short at its end), up to as many as
   // the sort takes: the size of a file opened for reading is taken at its open, so no more records
   // than that are read.
@@ -156,7 +154,7 @@ void InputRecords() {
   while (true) {
     platform::ActOnStop();  // a stop is acted on between two records, not after the whole file
     bool atEnd = platform::RecordFileAtEnd(FileInfoFile);
-    platform::CheckIo(WriterSegment, 0x0011);
+    platform::CheckIo(platform::FileInfoAtEndSite);
     if (atEnd) break;
     if (count == room && room < sortengine::MaxItems) {
       // A file that gives more records than its size said (one whose size is not taken at its
@@ -166,14 +164,14 @@ void InputRecords() {
     }
     FileInfoRecord& record = count < room ? Records[count] : refused;
     platform::ReadRecord(FileInfoFile, &record);
-    platform::CheckIo(WriterSegment, 0x0012);
+    platform::CheckIo(platform::ReadFileInfoRecordSite);
     const SortKey key = MakeSortKey(record, count);
     sortengine::PutItem(&key);
     if (pages) TallyForPages(record, ListsTaking(record, rule));
     // A sort that has failed takes no more records (the 32768th, say): the rest is not read. An
     // error of the work file that it left pending is reported here.
     if (sortengine::SortResult() != sortengine::SortOk) {
-      platform::CheckIo(WriterSegment, 0x0011);
+      platform::CheckIo(platform::FileInfoAtEndSite);
       break;
     }
     ++count;
@@ -181,7 +179,7 @@ void InputRecords() {
   }
   platform::GotoXY(25, 13);
   platform::WriteScreen("Sorting records...  ");
-  platform::CheckIo(WriterSegment, 0x0013);
+  platform::CheckIo(platform::SortingMessageSite);
 }
 
 bool RecordLess(const void* first, const void* second) {
@@ -197,7 +195,7 @@ bool RecordLess(const void* first, const void* second) {
 void WriteLists() {
   platform::GotoXY(25, 13);
   platform::WriteScreen("Writing record number:");
-  platform::CheckIo(WriterSegment, 0x0020);
+  platform::CheckIo(platform::WritingMessageSite);
   LastArea.Assign(" ");
   const bool threeLines = Options.NumberOfLines.View() == "3";
   // The lists' lower bounds do not change while they are written: widened once.
@@ -247,7 +245,7 @@ void WriteLists() {
     platform::WriteScreenCounterAt(48, 13, text::IntText(RecordNumber));
     // A result still pending here (a work-file read that moved nothing) ends the run before the
     // key in hand, which the read did not fill, is used.
-    platform::CheckIo(WriterSegment, 0x0021);
+    platform::CheckIo(platform::RecordCounterSite);
     assert(SortKeyIndex(key) < RecordsKept);
     const FileInfoRecord& record = Records[SortKeyIndex(key)];
     // Only the lists that take the record get it, and only when one does is its area's
@@ -257,14 +255,15 @@ void WriteLists() {
     if (record.Area.View() != LastArea.View()) {
       header.clear();
       AppendAreaHeader(header, record, Board);
-      for (int list = FirstList; list <= ListCount; ++list) WriteLines(list, header, 0x0022);
+      for (int list = FirstList; list <= ListCount; ++list)
+        WriteLines(list, header, platform::AreaHeaderSite);
       LastArea.Assign(record.Area.View());
     }
     PasswordMark.Assign(record.PasswordFlag == 1 ? "****" : "    ");
     entry.clear();
     AppendEntry(entry, record, PasswordMark, threeLines);
     for (int i = FirstList; i <= ListCount; ++i)
-      if ((lists & ListBit(i)) != 0) WriteLines(i, entry, 0x0023);
+      if ((lists & ListBit(i)) != 0) WriteLines(i, entry, platform::ListEntrySite);
     if (pages) WritePageEntries(lists, record, threeLines);
   }
 }

@@ -12,8 +12,6 @@
 namespace roster {
 namespace {
 
-// The options' segment of the run-time error report (options.cpp has offsets 0x0010 to 0x0023).
-constexpr std::uint16_t OptionsSegment = 0x0002;
 constexpr int AnsweredExitCode = 0;
 
 constexpr std::string_view Usage = "Usage: roster [-C DIR] [option ...]";
@@ -104,7 +102,7 @@ void AnswerHelpOrVersion() {
     } else {
       platform::WriteStandardOutput(std::string("roster ") + RosterVersion + "\n");
     }
-    platform::CheckIo(OptionsSegment, 0x0030);
+    platform::CheckIo(platform::HelpOrVersionSite);
     // A stop that came while the answer was written (to a pipe that no one reads, say, which then
     // gets the rest given up) ends the run as a stop does.
     platform::ActOnStop();

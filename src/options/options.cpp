@@ -16,7 +16,6 @@
 namespace roster {
 namespace {
 
-constexpr std::uint16_t OptionsSegment = 0x0002;
 constexpr int ParameterCapacity = 255;
 constexpr int UsageExitCode = 1;
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
@@ -109,7 +108,7 @@ bool CutTakesNothingKept(std::string_view kept, std::string_view cutOff, bool wh
 [[noreturn]] void RefusePageDirectory(std::string_view where, std::string_view reason) {
   platform::SetIoFailure(platform::FailurePathNotFound,
                          "use the page directory of /W: in " + std::string(where), 0, reason);
-  platform::CheckIo(OptionsSegment, 0x0024);
+  platform::CheckIo(platform::PageDirectoryOptionSite);
   platform::ExitRun(platform::FailurePathNotFound);  // not reached: the check ends the run
 }
 
@@ -125,15 +124,15 @@ void RefuseControlBytesInPageDirectory(std::string_view where, std::string_view 
 
 void ShowUsage() {
   platform::ClearScreen();
-  platform::CheckIo(OptionsSegment, 0x0010);
+  platform::CheckIo(platform::UsageClearScreenSite);
   platform::WriteScreenLine("Usage: ROSTER10 [/X:A..Z]");
-  platform::CheckIo(OptionsSegment, 0x0011);
+  platform::CheckIo(platform::UsageLineSite);
   platform::WriteScreenLine(" ");
-  platform::CheckIo(OptionsSegment, 0x0012);
+  platform::CheckIo(platform::UsageBlankLineSite);
   platform::WriteScreenLine("Where A..Z = File areas to exclude from the list.  No default.");
-  platform::CheckIo(OptionsSegment, 0x0013);
+  platform::CheckIo(platform::UsageAreasLineSite);
   platform::WriteScreenLine(" ");
-  platform::CheckIo(OptionsSegment, 0x0014);
+  platform::CheckIo(platform::UsageClosingBlankLineSite);
   platform::FinishConsole();
   platform::ExitRun(UsageExitCode);
 }
@@ -241,7 +240,7 @@ void ReadOptionFile(ListOptions& options) {
   if (!name) return;
   platform::TextFileIn file;
   platform::OpenTextFile(file, *name);
-  platform::CheckIo(OptionsSegment, 0x0020);
+  platform::CheckIo(platform::OpenOptionFileSite);
   // Each line counts with its first OptionCapacity characters only; more are read to tell a
   // page directory that the cut would change.
   // A stop is acted on at every line, before the line is used: a file that is slow to give its
@@ -249,11 +248,11 @@ void ReadOptionFile(ListOptions& options) {
   // stopped run going.
   for (int lineNumber = 1;; ++lineNumber) {
     bool atEnd = platform::TextFileAtEnd(file);
-    platform::CheckIo(OptionsSegment, 0x0021);
+    platform::CheckIo(platform::OptionFileAtEndSite);
     platform::ActOnStop();
     if (atEnd) break;
     std::string line = platform::ReadTextLine(file, ParameterCapacity);
-    platform::CheckIo(OptionsSegment, 0x0022);
+    platform::CheckIo(platform::ReadOptionLineSite);
     platform::ActOnStop();
     const bool whole = line.size() < std::size_t{ParameterCapacity};
     // A byte-order mark, as Windows editors write one, is never part of an option.
@@ -290,7 +289,7 @@ void ReadOptionFile(ListOptions& options) {
                "; shorten the line to " + std::to_string(OptionCapacity) + " characters");
   }
   platform::CloseTextFile(file);
-  platform::CheckIo(OptionsSegment, 0x0023);
+  platform::CheckIo(platform::CloseOptionFileSite);
 }
 
 }  // namespace roster

@@ -11,8 +11,6 @@
 namespace roster {
 namespace {
 
-constexpr std::uint16_t PagesSegment = 0x0004;
-
 // The entry page's own rules after the pages' shared style: a narrower body, and a list of the
 // lists that reads well on a narrow screen and on paper.
 constexpr std::string_view StyleSheet = EntryPageCss;  // entry_page.css
@@ -100,16 +98,16 @@ void AppendEntryPage(std::string& out, const EntryPageTop& top) {
 
 void CreateEntryPageFile(platform::TextFileOut& file, int directory, std::string_view name) {
   platform::CreateOutputFile(file, directory, name, &PageMark());
-  platform::CheckIo(PagesSegment, 0x0050);
+  platform::CheckIo(platform::CreateEntryPageSite);
 }
 
 void WriteEntryPageFile(platform::TextFileOut& file, const EntryPageTop& top) {
   std::string page;
   AppendEntryPage(page, top);
   platform::WriteTextBytes(file, page);
-  platform::CheckIo(PagesSegment, 0x0051);
+  platform::CheckIo(platform::WriteEntryPageSite);
   platform::CloseTextFile(file);  // synced to disk, then closed
-  platform::CheckIo(PagesSegment, 0x0052);
+  platform::CheckIo(platform::CloseEntryPageSite);
 }
 
 }  // namespace roster

@@ -15,8 +15,6 @@
 namespace roster {
 namespace {
 
-constexpr std::uint16_t PagesSegment = 0x0004;
-
 bool IsBlank(std::string_view text) {
   return text.find_first_not_of(' ') == std::string_view::npos;
 }
@@ -189,7 +187,7 @@ void AppendFeed(std::string& out, const FeedTop& top, std::span<const FeedFile> 
 void CreateFeedFile(FeedOutput& feed, int directory, std::string_view name) {
   feed.Newest.Clear();
   platform::CreateOutputFile(feed.File, directory, name, &PageMark());
-  platform::CheckIo(PagesSegment, 0x0060);
+  platform::CheckIo(platform::CreateFeedSite);
 }
 
 void FinishFeedFile(FeedOutput& feed, const FeedTop& top, const BoardConfig& board) {
@@ -197,9 +195,9 @@ void FinishFeedFile(FeedOutput& feed, const FeedTop& top, const BoardConfig& boa
   std::string text;
   AppendFeed(text, top, files, board);
   platform::WriteTextBytes(feed.File, text);
-  platform::CheckIo(PagesSegment, 0x0061);
+  platform::CheckIo(platform::WriteFeedSite);
   platform::CloseTextFile(feed.File);  // synced to disk, then closed
-  platform::CheckIo(PagesSegment, 0x0062);
+  platform::CheckIo(platform::CloseFeedSite);
 }
 
 }  // namespace roster

@@ -12,33 +12,31 @@
 namespace roster {
 namespace {
 
-constexpr std::uint16_t PagesSegment = 0x0004;
-
 // The piece of a page being formed; kept between calls so that its room is reused.
 std::string Piece;
 
-void WritePiece(PageFile& page, std::uint16_t check) {
+void WritePiece(PageFile& page, platform::FailureSite site) {
   platform::WriteTextBytes(page.File, Piece);
-  platform::CheckIo(PagesSegment, check);
+  platform::CheckIo(site);
 }
 
 }  // namespace
 
 int OpenPageDirectory(std::string_view path) {
   const int directory = platform::OpenOutputDirectory(path);
-  platform::CheckIo(PagesSegment, 0x0010);
+  platform::CheckIo(platform::OpenPageDirectorySite);
   return directory;
 }
 
 void CreatePageFile(PageFile& page, int directory, std::string_view name) {
   platform::CreateOutputFile(page.File, directory, name, &PageMark());
-  platform::CheckIo(PagesSegment, 0x0011);
+  platform::CheckIo(platform::CreatePageSite);
 }
 
 void StartPageFile(PageFile& page, const PageTop& top, const BoardConfig& board) {
   Piece.clear();
   AppendPageStart(Piece, top, page.Tally, board);
-  WritePiece(page, 0x0020);
+  WritePiece(page, platform::PageStartSite);
 }
 
 void WritePageRow(PageFile& page, std::string_view row, const ShortString<1>& area,
@@ -46,15 +44,15 @@ void WritePageRow(PageFile& page, std::string_view row, const ShortString<1>& ar
   Piece.clear();
   AppendSectionFor(Piece, page.Section, area, board, threeLines);
   Piece.append(row);
-  WritePiece(page, 0x0021);
+  WritePiece(page, platform::PageRowSite);
 }
 
 void FinishPageFile(PageFile& page) {
   Piece.clear();
   AppendPageFinish(Piece, page.Section);
-  WritePiece(page, 0x0030);
+  WritePiece(page, platform::PageFinishSite);
   platform::CloseTextFile(page.File);  // synced to disk, then closed
-  platform::CheckIo(PagesSegment, 0x0031);
+  platform::CheckIo(platform::ClosePageSite);
 }
 
 // A run that passes midnight between the two readings reads both again.

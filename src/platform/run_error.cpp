@@ -12,15 +12,15 @@
 
 namespace platform {
 
-void CheckIo(std::uint16_t segment, std::uint16_t offset) {
+void CheckIo(FailureSite site) {
   int failure = TakeIoResult();
-  if (failure != 0) RunError(failure, segment, offset);
+  if (failure != 0) RunError(failure, site);
 }
 
-void RunError(int failure, std::uint16_t segment, std::uint16_t offset) {
+void RunError(int failure, FailureSite site) {
   char report[64];
   const int length = std::snprintf(report, sizeof report, "Runtime error %03d at %04X:%04X",
-                                   failure, segment, offset);
+                                   failure, site.Segment, site.Offset);
   const std::string_view reportText(report, static_cast<std::size_t>(length));
   // Off a terminal the report is a line of its own, after whatever text is still held.
   FinishConsole();
