@@ -25,9 +25,11 @@
 #include <vector>
 
 #include "platform/faults.h"
-#include "platform/files.h"
 #include "platform/io_result.h"
+#include "platform/open_files.h"
 #include "platform/publish.h"
+#include "platform/record_file.h"
+#include "platform/text_output.h"
 #include "test_support.h"
 
 namespace {

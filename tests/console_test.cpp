@@ -9,8 +9,9 @@
 #include <string>
 
 #include "platform/faults.h"
-#include "platform/files.h"
+#include "platform/io_result.h"
 #include "platform/process.h"
+#include "platform/stops.h"
 
 namespace platform {
 namespace {

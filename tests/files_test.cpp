@@ -1,7 +1,5 @@
 // Record and text files: failure numbers from real errors and injected faults, the pending
 // result, names in any letter case, and the text reader's line ends.
-#include "platform/files.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -15,8 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/any_case_name.h"
 #include "platform/faults.h"
 #include "platform/io_result.h"
+#include "platform/open_files.h"
+#include "platform/record_file.h"
+#include "platform/text_input.h"
+#include "platform/text_output.h"
 #include "test_support.h"
 
 namespace platform {

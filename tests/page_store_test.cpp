@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
+#include "platform/io_result.h"
 #include "platform/memory.h"
 #include "sort/sort_engine.h"
 #include "test_support.h"

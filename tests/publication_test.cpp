@@ -35,6 +35,7 @@
 #include "platform/faults.h"
 #include "platform/memory.h"
 #include "platform/publish.h"
+#include "platform/record_file.h"
 #include "test_support.h"
 
 namespace {

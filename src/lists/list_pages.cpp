@@ -18,9 +18,9 @@
 #include "pages/page_files.h"
 #include "pages/page_mark.h"
 #include "pages/page_text.h"
-#include "platform/files.h"
 #include "platform/publish.h"
 #include "platform/run_error.h"
+#include "platform/text_output.h"
 
 namespace roster {
 namespace {

@@ -10,10 +10,12 @@
 #include "lists/list_rule.h"
 #include "lists/run_state.h"
 #include "platform/console.h"
-#include "platform/files.h"
 #include "platform/io_result.h"
 #include "platform/memory.h"
+#include "platform/record_file.h"
 #include "platform/run_error.h"
+#include "platform/stops.h"
+#include "platform/text_output.h"
 #include "sort/sort_engine.h"
 
 namespace roster {

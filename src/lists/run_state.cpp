@@ -1,6 +1,8 @@
 // Storage of the run's shared state.
 #include "lists/run_state.h"
 
+#include "platform/record_file.h"
+
 namespace roster {
 
 ListOptions Options;

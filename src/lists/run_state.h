@@ -11,8 +11,12 @@
 #include "lists/list_set.h"
 #include "options/options.h"
 #include "pages/page_files.h"
-#include "platform/files.h"
+#include "platform/text_output.h"
 #include "text/short_string.h"
+
+namespace platform {
+struct RecordFile;
+}  // namespace platform
 
 namespace roster {
 

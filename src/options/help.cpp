@@ -7,6 +7,7 @@
 #include "platform/console.h"
 #include "platform/process.h"
 #include "platform/run_error.h"
+#include "platform/stops.h"
 #include "roster_version.h"
 
 namespace roster {

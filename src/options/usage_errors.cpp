@@ -10,6 +10,7 @@
 #include "options/options.h"
 #include "platform/console.h"
 #include "platform/process.h"
+#include "platform/stops.h"
 
 namespace roster {
 namespace {

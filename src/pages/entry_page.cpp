@@ -6,6 +6,7 @@
 #include "pages/page_mark.h"
 #include "platform/publish.h"
 #include "platform/run_error.h"
+#include "platform/text_output.h"
 #include "text/cp437.h"
 
 namespace roster {

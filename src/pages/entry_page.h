@@ -10,7 +10,10 @@
 #include <string_view>
 
 #include "pages/page_text.h"
-#include "platform/files.h"
+
+namespace platform {
+struct TextFileOut;
+}  // namespace platform
 
 namespace roster {
 

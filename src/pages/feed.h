@@ -20,7 +20,7 @@
 
 #include "board/records.h"
 #include "pages/page_text.h"
-#include "platform/files.h"
+#include "platform/text_output.h"
 
 namespace roster {
 

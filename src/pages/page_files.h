@@ -8,7 +8,7 @@
 
 #include "board/records.h"
 #include "pages/page_text.h"
-#include "platform/files.h"
+#include "platform/text_output.h"
 
 namespace roster {
 

@@ -5,7 +5,7 @@
 // or such a file under a final name, is refused with 5 before anything is made there, and the
 // reason says how to clear the flag.
 //
-// Failures become the pending I/O result with what failed (io_result.h), like those of files.h.
+// Failures become the pending I/O result with what failed (io_result.h), like record_file.h's.
 #pragma once
 
 #include <string>

@@ -1,6 +1,6 @@
-// The console's shared part: the mode chosen once at the start, the writing to standard output
-// and standard error (or to the captures for tests), and the stops. How each mode shows the screen
-// is in console_terminal.cpp and console_plain_lines.cpp.
+// The console's shared part: the mode chosen once at the start, and the writing to standard output
+// and standard error (or to the captures for tests), which consults the stops (stops.cpp). How
+// each mode shows the screen is in console_terminal.cpp and console_plain_lines.cpp.
 #include "platform/console.h"
 
 #include <fcntl.h>
@@ -10,108 +10,33 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <ctime>
 #include <string>
 
 #include "platform/console_mode.h"
+#include "platform/console_stops.h"
 #include "platform/control_bytes.h"
 #include "platform/faults.h"
 #include "platform/io_result.h"
-#include "platform/process.h"
+#include "platform/stops.h"
 
 namespace platform {
 namespace {
-
-constexpr int BreakExitCode = 255;
 
 const ConsoleModeOperations* mode = &PlainLineMode;
 bool captured = false;
 std::string capture;
 std::string errorCapture;
-// The signal of the pending stop (SIGINT for the keyboard break), or 0. The first one stands.
-volatile std::sig_atomic_t stopSignal = 0;
-// Set by every stop and kept once the stop has been acted on, until the console starts again:
-// from then on, output that has to wait for room is given up (WaitForRoom).
-volatile std::sig_atomic_t stopCame = 0;
-// The monotonic clock's reading, in nanoseconds, when a write first found no room after a stop
-// had come, or -1: the output waits at most StopGrace from then on, in all.
-long long graceStart = -1;
-
-constexpr long long StopGrace = 100'000'000;  // nanoseconds
-constexpr int WaitSlice = 100;                // milliseconds
-
-// A write to standard output or standard error goes out without a look first while no stop has
-// come (a look costs a system call per write, and a terminal takes thousands of them in a run).
-// So that such a write cannot wait for good when a stop comes just before it blocks, a stop that
-// finds a write under way (writingNow) arms writeTimer: its signal, every WaitSlice, interrupts
-// the write, and the loop then waits for room as after any stop. A write after a stop arms the
-// timer itself. The timer is disarmed as soon as the write returns.
-volatile std::sig_atomic_t writingNow = 0;
-volatile std::sig_atomic_t writeTimerArmed = 0;
-timer_t writeTimer{};
-bool writeTimerMade = false;
-const int WriteTimerSignal = SIGRTMIN;
-
-void SetWriteTimer(long nanoseconds) {
-  itimerspec every{};
-  every.it_value.tv_nsec = nanoseconds;
-  every.it_interval.tv_nsec = nanoseconds;
-  timer_settime(writeTimer, 0, &every, nullptr);  // async-signal-safe
-}
-
-void ArmWriteTimer() {
-  if (!writeTimerMade || writeTimerArmed != 0) return;
-  writeTimerArmed = 1;
-  SetWriteTimer(WaitSlice * 1'000'000L);
-}
-
-void DisarmWriteTimer() {
-  if (writeTimerArmed == 0) return;
-  SetWriteTimer(0);
-  writeTimerArmed = 0;
-}
-
-void OnStopSignal(int signal) {
-  if (stopSignal == 0) stopSignal = signal;
-  stopCame = 1;
-  if (writingNow != 0) ArmWriteTimer();
-}
-
-// The write timer's signal only interrupts the write that waits.
-void OnWriteTimer(int) {}
-
-constexpr int StopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-
-// A stop other than the keyboard break: it ends the run without a word on the screen, so it is
-// acted on even while a screen write waits.
-bool QuietStopPending() { return stopSignal != 0 && stopSignal != SIGINT; }
-
-void ActOnQuietStop() {
-  const int signal = stopSignal;
-  stopSignal = 0;
-  ExitRunOnSignal(128 + signal, signal);
-}
-
-// The milliseconds left of the grace that output gets after a stop (0 once it is over); the grace
-// starts at the first call.
-int StopGraceLeft() {
-  const long long now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                            std::chrono::steady_clock::now().time_since_epoch())
-                            .count();
-  if (graceStart < 0) graceStart = now;
-  const long long left = graceStart + StopGrace - now;
-  return left <= 0 ? 0 : static_cast<int>((left + 999'999) / 1'000'000);
-}
+constexpr int WaitSlice = 100;  // milliseconds
 
 // Returns true once the descriptor can take a piece of PIPE_BUF bytes, or has a condition that
 // the write will report (a closed reader, a bad descriptor); without a stop it waits as long as
 // that takes. A descriptor with room is written whatever is pending. One without room is waited
 // for: a quiet stop is then acted on at once when actOnStops (throws RunEnded), and after any
-// stop, the break included and also one already acted on, the wait ends StopGrace after the first
-// wait that saw it: then false, and the output is given up.
+// stop, the break included and also one already acted on, the wait ends with the grace that
+// output gets after a stop (StopGraceLeft, console_stops.h): then false, and the output is given
+// up.
 bool WaitForRoom(int descriptor, bool actOnStops) {
   int timeout = 0;  // first a look only
   for (;;) {
@@ -121,7 +46,7 @@ bool WaitForRoom(int descriptor, bool actOnStops) {
     // No room yet. The wait goes in slices, so that a stop that comes just before the poll, and
     // does not interrupt it, is still seen within one slice.
     timeout = WaitSlice;
-    if (stopCame != 0) {
+    if (StopCame()) {
       if (actOnStops && QuietStopPending()) ActOnQuietStop();
       timeout = StopGraceLeft();
       if (timeout == 0) return false;
@@ -138,22 +63,20 @@ bool WaitForRoom(int descriptor, bool actOnStops) {
 int WriteAllTo(int descriptor, std::string_view bytes, FaultOutcome& fault, bool actOnStops) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    writingNow = 1;
-    if (stopCame != 0) {
+    BeginGuardedWrite();
+    if (StopCame()) {
       // After a stop every piece waits for room first, within the grace, and its write is
       // guarded by the timer from the start.
-      writingNow = 0;
-      DisarmWriteTimer();
+      EndGuardedWrite();
       if (!WaitForRoom(descriptor, actOnStops)) return 0;
       ArmWriteTimer();
-      writingNow = 1;
+      BeginGuardedWrite();
     }
     const std::size_t piece = std::min<std::size_t>(PIPE_BUF, bytes.size() - done);
     ssize_t put =
         SystemAnswer(fault, [&] { return ::write(descriptor, bytes.data() + done, piece); });
     const int writeError = errno;
-    writingNow = 0;
-    DisarmWriteTimer();
+    EndGuardedWrite();
     errno = writeError;
     if (put < 0) {
       if (errno == EINTR) {
@@ -208,9 +131,7 @@ void Start(ConsoleMode chosen, bool toCapture) {
   captured = toCapture;
   capture.clear();
   errorCapture.clear();
-  stopSignal = 0;
-  stopCame = 0;
-  graceStart = -1;
+  ForgetStops();
 }
 
 }  // namespace
@@ -240,24 +161,7 @@ void WriteConsoleBytes(std::string_view bytes) {
 void StartConsole() {
   HoldClosedStandardDescriptors();
   Start(ModeOfStandardOutput(), false);
-  // No SA_RESTART: a stop interrupts a write or read that waits (EINTR or a short count), so
-  // that the run gets back to act on it.
-  struct sigaction action {};
-  action.sa_handler = OnStopSignal;
-  action.sa_flags = 0;
-  sigemptyset(&action.sa_mask);
-  for (int signal : StopSignals) sigaction(signal, &action, nullptr);
-  // The write timer and its signal, also without SA_RESTART.
-  if (!writeTimerMade) {
-    struct sigaction timerAction {};
-    timerAction.sa_handler = OnWriteTimer;
-    sigemptyset(&timerAction.sa_mask);
-    sigaction(WriteTimerSignal, &timerAction, nullptr);
-    sigevent event{};
-    event.sigev_notify = SIGEV_SIGNAL;
-    event.sigev_signo = WriteTimerSignal;
-    writeTimerMade = timer_create(CLOCK_MONOTONIC, &event, &writeTimer) == 0;
-  }
+  CatchStopSignals();
   // A closed pipe on standard output is a failed screen write, not a silent death; a file that
   // outgrows the size limit is a failed write (101), not a death either.
   std::signal(SIGPIPE, SIG_IGN);
@@ -315,7 +219,7 @@ void WriteScreenLine(std::string_view text) {
 
 void WriteScreenCounterAt(int column, int row, std::string_view text) {
   // With a break to act on, "^C" goes to the counter's place.
-  if (stopSignal != 0) {
+  if (StopPending()) {
     if (QuietStopPending()) ActOnQuietStop();
     GotoXY(column, row);
     ActOnStop();
@@ -325,21 +229,9 @@ void WriteScreenCounterAt(int column, int row, std::string_view text) {
 
 void FinishConsole() { mode->WriteHeld(); }
 
-void RaiseBreak() { OnStopSignal(SIGINT); }
-
-void RaiseStopSignal(int signal) { OnStopSignal(signal); }
-
-bool StopPending() { return stopSignal != 0; }
-
-// A stop is acted on at the next screen write, or at a long loop's check. The break shows whatever
-// is held, then "^C" and a line end.
-void ActOnStop() {
-  if (stopSignal == 0) return;
-  if (QuietStopPending()) ActOnQuietStop();
-  stopSignal = 0;
+void ShowBreak() {
   mode->WriteHeld();
   mode->WriteLine("^C");
-  ExitRunOnSignal(BreakExitCode, SIGINT);
 }
 
 }  // namespace platform

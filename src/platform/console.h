@@ -2,9 +2,9 @@
 // running counter drawn for every eighth value and at least ten times a second. When standard
 // output is not a terminal, no escape sequence is written: every screen text becomes a plain line
 // in the order it appears, and a running counter is written once, with its last value. Also the
-// line on standard error that every failure gets, and the stops: Ctrl-C and the signals SIGTERM,
-// SIGHUP and SIGQUIT set a flag that the next screen write, or the next check of a long loop,
-// acts on.
+// line on standard error that every failure gets. The stops (stops.h) are caught from StartConsole
+// on: Ctrl-C and the signals SIGTERM, SIGHUP and SIGQUIT set a flag that the next screen write, or
+// the next check of a long loop, acts on.
 //
 // A screen write that fails becomes the pending I/O result (io_result.h: 101 for a write that
 // takes nothing or a full disk, 103 for a closed standard output, 160 for EIO or a closed pipe)
@@ -60,7 +60,7 @@ void ClearScreen();
 // Places the cursor at column, row (from 1); a place outside 80 x 25 is ignored. Does not act on
 // a pending stop.
 void GotoXY(int column, int row);
-// Acts on a pending stop as ActOnStop does, then writes text at the cursor.
+// Acts on a pending stop as ActOnStop (stops.h) does, then writes text at the cursor.
 void WriteScreen(std::string_view text);
 // Acts on a pending stop as ActOnStop does, then writes text and a line end (CR LF): the cursor
 // goes to column 1 of the next row.
@@ -91,21 +91,5 @@ class ScopedConsoleClock {
  private:
   ConsoleClock saved_;
 };
-
-// The stops. Ctrl-C (SIGINT) is the keyboard break: the next screen write shows "^C" and a line
-// end and ends the run with exit code 255. SIGTERM, SIGHUP and SIGQUIT end the run at the next
-// check without a word on the screen, with exit code 128 plus the signal's number. Either way the
-// run ends through ExitRunOnSignal, so the caller can say so on standard error.
-// For tests: makes a stop pending as Ctrl-C, or the handler of that signal, does; a stop already
-// pending stands.
-void RaiseBreak();
-void RaiseStopSignal(int signal);
-// True while a stop of any kind is pending.
-bool StopPending();
-// Acts on a pending stop; does nothing when none is. The break writes out held text, "^C" and a
-// line end, then ends the run (throws RunEnded, exit code 255); any other stop ends it at once
-// (128 plus the signal). For loops that write nothing to the screen for a while (the input and the
-// sort), so that a stop takes effect within a tenth of a second.
-void ActOnStop();
 
 }  // namespace platform

@@ -15,7 +15,7 @@
 // looked up in it belongs to root or to the run's effective user (as /tmp/bbs in /tmp, mode 1777),
 // which nobody else may then rename or remove.
 //
-// Failures become the pending I/O result with what failed (io_result.h), like those of files.h.
+// Failures become the pending I/O result with what failed (io_result.h), like record_file.h's.
 #pragma once
 
 #include <sys/types.h>

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/console.h"
+#include "platform/stops.h"
 
 namespace platform {
 namespace {

@@ -3,7 +3,7 @@
 // all.lst fails with EIO" happen without real hardware. A fault stands in for the system's answer
 // (a failure with an errno, or a transfer of no bytes): the code goes on from that answer as from
 // the system's, so an injected errno becomes a failure number through the same table as a real one
-// (files.cpp).
+// (io_result.cpp).
 #pragma once
 
 #include <cassert>

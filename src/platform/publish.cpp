@@ -42,6 +42,9 @@
 #include "platform/faults.h"
 #include "platform/file_head.h"
 #include "platform/io_result.h"
+#include "platform/protected_files.h"
+#include "platform/stops.h"
+#include "platform/text_output.h"
 #include "platform/working_directory.h"
 
 namespace platform {

@@ -10,7 +10,7 @@
 // (OwnerMark): a file without it is refused rather than replaced. And names in a directory may be
 // retired: their marked files are removed at publication with the rest, all or none.
 //
-// Failures become the pending I/O result with what failed (io_result.h), like those of files.h.
+// Failures become the pending I/O result with what failed (io_result.h), like text_output.h's.
 #pragma once
 
 #include <cstddef>
@@ -19,9 +19,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/files.h"
-
 namespace platform {
+
+struct TextFileOut;
 
 // The number of the board directory (the current one) for CreateOutputFile.
 constexpr int BoardDirectoryNumber = 0;
@@ -93,7 +93,7 @@ void CheckOutputName(std::string_view directoryPath, std::string_view name,
 // name, a file that the user may not write (read-only), one that no rename may take away
 // (append-only or immutable, change_flags.h: "it is immutable, so it cannot be replaced; clear the
 // flag with chattr -i all.lst"), or any other kind of file but a regular file or a link, fails
-// with 5, and so does a protected file (files.h) under the name, such as a second name of
+// with 5, and so does a protected file (protected_files.h) under the name, such as a second name of
 // fileinfo.dat or the file that a link named fileinfo.dat leads to ("cannot replace all.lst: it is
 // fileinfo.dat, a file that this run only reads"); a link of that name is replaced whatever it
 // leads to. A directory where no new file can
@@ -133,7 +133,7 @@ std::vector<std::string> NamesToRetire(std::string_view directoryPath,
 
 // For every output file created in this publication and not closed yet, in the order they were
 // created: writes out its buffer and asks the system to start writing it to disk
-// (StartWritingBack, files.h), so that the syncs of the closes that follow overlap instead of
+// (StartWritingBack, text_output.h), so that the syncs of the closes that follow overlap instead of
 // each waiting for a whole file. Meant to be called once, when everything has been written but
 // the last lines, before the first close. Sets no result: a write-out that fails is reported by
 // the next write-out or close of that file, as that one would report it; the hint's own failure
@@ -150,7 +150,7 @@ void StartWritingBackOutputFiles();
 // longer the one the run wrote), a failed sync of a directory as a write. A put-back can fail too
 // (a file system that has just turned read-only): a final name then keeps the new file, and its old
 // file stays under the temporary name, where nothing removes it (WhatWasPublished names both).
-// A stop that is pending (StopPending, console.h) once the final names are checked is left
+// A stop that is pending (StopPending, stops.h) once the final names are checked is left
 // pending, and nothing is renamed: the temporary files are removed and no result is set, so that
 // the caller's ActOnStop ends the run with every final name as it was. A stop that comes during
 // the renames is not acted on here: they all go ahead. After the renames each retired name

@@ -9,6 +9,7 @@
 #include "platform/console.h"
 #include "platform/io_result.h"
 #include "platform/process.h"
+#include "platform/stops.h"
 
 namespace platform {
 

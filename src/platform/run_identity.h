@@ -5,7 +5,7 @@
 // makes is the owner's. A board directory of root's keeps the run as root; any other user's run
 // keeps its identity.
 //
-// Failures become the pending I/O result with what failed (io_result.h), like those of files.h.
+// Failures become the pending I/O result with what failed (io_result.h), like record_file.h's.
 #pragma once
 
 #include <sys/types.h>

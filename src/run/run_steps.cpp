@@ -4,7 +4,8 @@
 #include "lists/run_state.h"
 #include "platform/console.h"
 #include "platform/directory_check.h"
-#include "platform/files.h"
+#include "platform/protected_files.h"
+#include "platform/record_file.h"
 #include "platform/run_error.h"
 #include "sort/sort_engine.h"
 

@@ -59,7 +59,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/files.h"
+#include "platform/record_file.h"
 #include "sort/sort_engine.h"
 
 namespace sortengine {

@@ -7,8 +7,9 @@
 #include <cstring>
 #include <iterator>
 
-#include "platform/console.h"
-#include "platform/files.h"
+#include "platform/io_result.h"
+#include "platform/record_file.h"
+#include "platform/stops.h"
 
 namespace sortengine {
 

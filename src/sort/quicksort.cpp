@@ -6,7 +6,7 @@
 #include <cassert>
 #include <cstring>
 
-#include "platform/console.h"
+#include "platform/stops.h"
 #include "sort/page_store.h"
 
 namespace sortengine {

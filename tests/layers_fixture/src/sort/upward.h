@@ -2,4 +2,4 @@
 #pragma once
 
 #include "board/records.h"
-#include "platform/files.h"
+#include "platform/record_file.h"
