@@ -188,7 +188,7 @@ void AppendFeed(std::string& out, const FeedTop& top, std::span<const FeedFile> 
 
 void CreateFeedFile(FeedOutput& feed, int directory, std::string_view name) {
   feed.Newest.Clear();
-  platform::CreateOutputFile(feed.File, directory, name, &PageMark());
+  CreatePageOutput(feed.File, directory, name);
   platform::CheckIo(PagesSegment, 0x0060);
 }
 
@@ -196,9 +196,9 @@ void FinishFeedFile(FeedOutput& feed, const FeedTop& top, const BoardConfig& boa
   const std::vector<FeedFile> files = feed.Newest.NewestFirst();
   std::string text;
   AppendFeed(text, top, files, board);
-  platform::WriteTextBytes(feed.File, text);
+  WritePageOutput(feed.File, text);
   platform::CheckIo(PagesSegment, 0x0061);
-  platform::CloseTextFile(feed.File);  // synced to disk, then closed
+  ClosePageOutput(feed.File);  // both synced to disk, then closed
   platform::CheckIo(PagesSegment, 0x0062);
 }
 

@@ -18,7 +18,7 @@ constexpr std::uint16_t PagesSegment = 0x0004;
 std::string Piece;
 
 void WritePiece(PageFile& page, std::uint16_t check) {
-  platform::WriteTextBytes(page.File, Piece);
+  WritePageOutput(page.File, Piece);
   platform::CheckIo(PagesSegment, check);
 }
 
@@ -31,7 +31,7 @@ int OpenPageDirectory(std::string_view path) {
 }
 
 void CreatePageFile(PageFile& page, int directory, std::string_view name) {
-  platform::CreateOutputFile(page.File, directory, name, &PageMark());
+  CreatePageOutput(page.File, directory, name);
   platform::CheckIo(PagesSegment, 0x0011);
 }
 
@@ -53,7 +53,7 @@ void FinishPageFile(PageFile& page) {
   Piece.clear();
   AppendPageFinish(Piece, page.Section);
   WritePiece(page, 0x0030);
-  platform::CloseTextFile(page.File);  // synced to disk, then closed
+  ClosePageOutput(page.File);  // both synced to disk, then closed
   platform::CheckIo(PagesSegment, 0x0031);
 }
 

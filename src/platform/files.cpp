@@ -511,6 +511,20 @@ void WriteTextLines(TextFileOut& file, std::string_view text) {
   }
 }
 
+void GiveModificationTime(TextFileOut& original, TextFileOut& copy) {
+  FlushTextFile(original);
+  FlushTextFile(copy);
+  if (IoResultPending()) return;
+  struct stat status {};
+  if (::fstat(original.Descriptor, &status) != 0) {
+    FailForErrno(errno, IoContext::Write, "write", copy.Name);
+    return;
+  }
+  const struct timespec times[2] = {{.tv_sec = 0, .tv_nsec = UTIME_OMIT}, status.st_mtim};
+  if (::futimens(copy.Descriptor, times) != 0)
+    FailForErrno(errno, IoContext::Write, "write", copy.Name);
+}
+
 void CloseTextFile(TextFileOut& file) {
   FlushTextFile(file);
   if (IoResultPending()) return;
