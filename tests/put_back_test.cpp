@@ -313,7 +313,12 @@ TEST(PutBackTest, AnOldFileThatCannotBeRemovedAfterAGoodRunIsNamed) {
   EXPECT_EQ(run.ExitCode, 0) << run.Errors;
   EXPECT_TRUE(Outputs(board, true) == fresh);
   const std::vector<std::string> left = TemporaryFiles(board);
-  EXPECT_EQ(left.size(), ListNames.size() + PageNames.size());
+  // One for each list and each file of the page directory (its areas' pages and copies too).
+  std::size_t published = ListNames.size();
+  for (const std::string& name : testing_support::DirectoryEntries(board.PathOf("pages")))
+    if (!name.starts_with(".")) ++published;
+  EXPECT_GT(published, ListNames.size() + PageNames.size());
+  EXPECT_EQ(left.size(), published);
   std::vector<std::string> named;
   for (std::size_t at = 0;
        (at = run.Errors.find("cannot remove the temporary file ", at)) != std::string::npos;) {
@@ -532,27 +537,31 @@ TEST(PutBackTest, FinishedAndTheTimeComeOnlyAfterThePublication) {
 TEST(PutBackTest, ARemovalThatFailsPartWayPutsBackWhatItMovedAndEveryReplacedFile) {
   SKIP_WITHOUT_STRACE();
   // The run before wrote since.lst's page and the list beside it; this one, without /N:, retires
-  // both. Its renameat2 calls: the two lists' four, the page directory's six files' twelve, then
-  // since.html moved aside (17) and since.lst (18).
+  // both, with the page's gzip copy. Its renameat2 calls: the two lists' four, two for each of
+  // the page directory's other files, then since.html moved aside, since.html.gz and since.lst.
   struct Case {
-    const char* When;     // the renameat2 calls that fail with EROFS
+    int After;            // the call that fails with EROFS, counted after the publication's
+    bool AndOn;           // and every one after it
     const char* Failing;  // the name whose removal fails
     bool PutBack;         // the put-backs go through
   } cases[] = {
-      {"17", "pages/since.html", true},
-      {"18", "pages/since.lst", true},
-      {"18+", "pages/since.lst", false},
+      {1, false, "pages/since.html", true},
+      {3, false, "pages/since.lst", true},
+      {3, true, "pages/since.lst", false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string("EROFS from renameat2 call ") + c.When);
     BoardDirectory board;
     testing_support::WriteGeneratedBoard(board, 300);
     std::filesystem::create_directory(board.PathOf("pages"));
     ASSERT_EQ(RunBinary(board, {"/W:pages", "/N:01/01/85"}).ExitCode, 0);
     const DirectorySnapshot boardBefore = TakeSnapshot(board);
     const DirectorySnapshot pagesBefore = TakeSnapshot(board.PathOf("pages"));
-    RunResult run = testing_support::RunUnderStrace(
-        board, {"/W:pages"}, Inject(std::string("renameat2:error=EROFS:when=") + c.When));
+    const std::size_t published = pagesBefore.size() - 3;  // all but since's three
+    const std::string when = std::to_string(4 + 2 * published + static_cast<std::size_t>(c.After)) +
+                             (c.AndOn ? "+" : "");
+    SCOPED_TRACE("EROFS from renameat2 call " + when);
+    RunResult run = testing_support::RunUnderStrace(board, {"/W:pages"},
+                                                    Inject("renameat2:error=EROFS:when=" + when));
     EXPECT_EQ(run.ExitCode, 150) << run.Errors;
     const std::string failure = ErrorReportLine(
         std::string("cannot remove ") + c.Failing + ": Read-only file system", 150, "0001:0076");

@@ -9,8 +9,10 @@
 
 namespace roster {
 
-// The deflate level of the pages' copies: on a full board's all.html, level 9 saved under 1% of
-// level 6's bytes for about twice the time, level 1 cost some 30% more bytes (docs/performance.md).
+// The deflate level of the pages' copies. On a full board (32,767 files) the copies of level 6
+// hold 2.9 MB and add about 0.5 s to a run; level 1 takes half that time for a third more bytes,
+// level 9 twice the time for 3% fewer (docs/performance.md). The copies are made once a run and
+// sent on every request.
 inline constexpr int PageGzipLevel = 6;
 
 struct DeflateState;  // zlib's stream, kept out of the header

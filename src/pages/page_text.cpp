@@ -181,14 +181,10 @@ void AppendBlockRules(std::string& out, const PageTally& tally) {
   out.append("}\n");
 }
 
-bool HasAreaPage(const PageTop& top, int key) {
-  return top.AreaPages != nullptr && top.AreaPages->Areas[key].Entries > 0;
-}
-
 // The index of a list's page: each area with an entry, linked to its section, with its count and
-// size, and a link to its own page where it has one. On an area's page: every area with a page,
-// each linked to it with its count and size, but the page's own area, linked to its section and
-// marked current (the filter finds an area's entry by the link to its section).
+// size (the section's heading links the area's own page). On an area's page: every area with a
+// page, each linked to it with its count and size, but the page's own area, linked to its section
+// and marked current (the filter finds an area's entry by the link to its section).
 void AppendIndex(std::string& out, const PageTop& top, const PageTally& tally,
                  const BoardConfig& board) {
   out.append(
@@ -211,15 +207,7 @@ void AppendIndex(std::string& out, const PageTop& top, const PageTally& tally,
     AppendAreaNameHtml(out, letter, board);
     out.append("</a> <span class=\"count\">");
     AppendCountAndSize(out, area);
-    out.append("</span>");
-    if (!areaPage && HasAreaPage(top, key)) {
-      out.append(" <a class=\"own\" href=\"");
-      out.append(AreaPageName(letter));
-      out.append("\">own page<span class=\"vh\"> of ");
-      AppendAreaNameHtml(out, letter, board);
-      out.append("</span></a>");
-    }
-    out.append("</li>\n");
+    out.append("</span></li>\n");
   }
   out.append("</ul>\n</nav>\n");
 }

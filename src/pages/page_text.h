@@ -83,8 +83,8 @@ struct PageTop {
   std::string_view ListHref = {};
   std::string_view FeedHref = {};
   // The areas that have pages of their own (AreaPageName), as the tally of all.lst's page gives
-  // them; null: none. An area of the page is linked to its page from its entry in the index and
-  // from its heading (AppendAreaStart's linked) when it has one.
+  // them; null: none. An area of the page that has one is linked to it from its heading
+  // (PageSection's AreaPages).
   const PageTally* AreaPages = nullptr;
   // For an area's page (AreaPages given too): the area's key (AreaKey). Its title and what it
   // holds name the area, and its index lists every area of AreaPages, each linked to its page but
