@@ -1,14 +1,23 @@
 // The areas' pages and the pages' gzip copies: the names of the areas' pages for every byte, an
 // area page's table and links, every link of a run's pages leading somewhere, each copy holding
 // its page with its page's time, and the pages of an area gone from the board removed.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "board/records.h"
@@ -222,6 +231,137 @@ TEST(AreaPagesTest, ThePagesOfAnAreaThatWasEmptiedGoAndEveryOtherFileIsANewRunsO
       << "the page directory is not what a run on the emptied board makes";
   EXPECT_FALSE(board.Exists("www/area-x2F.html"));
   EXPECT_FALSE(board.Exists("www/area-x2F.html.gz"));
+}
+
+// A port on 127.0.0.1 that no one listens on (the system's choice), or 0.
+int FreePort() {
+  const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  int port = 0;
+  if (::bind(probe, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+      ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+    port = ntohs(address.sin_port);
+  ::close(probe);
+  return port;
+}
+
+// A connection to 127.0.0.1's port with a five-second limit on each read and write; -1 when
+// nothing listens there.
+int Connect(int port) {
+  const int connection = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const timeval limit{.tv_sec = 5, .tv_usec = 0};
+  ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  ::setsockopt(connection, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  if (::connect(connection, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(connection);
+    return -1;
+  }
+  return connection;
+}
+
+struct HttpReply {
+  std::string Head;  // the status line and the headers, lower-cased
+  std::string Body;
+};
+
+// GET of the path over HTTP/1.1, the connection closed after the reply.
+HttpReply Get(int port, const std::string& path, const std::string& extraHeaders) {
+  HttpReply reply;
+  const int connection = Connect(port);
+  if (connection < 0) return reply;
+  const std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extraHeaders +
+                              "Connection: close\r\n\r\n";
+  if (::write(connection, request.data(), request.size()) != static_cast<ssize_t>(request.size())) {
+    ::close(connection);
+    return reply;
+  }
+  std::string bytes;
+  char buffer[65536];
+  for (ssize_t got; (got = ::read(connection, buffer, sizeof buffer)) > 0;)
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  ::close(connection);
+  const std::size_t end = bytes.find("\r\n\r\n");
+  if (end == std::string::npos) return reply;
+  reply.Head = bytes.substr(0, end);
+  for (char& c : reply.Head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  reply.Body = bytes.substr(end + 4);
+  return reply;
+}
+
+TEST(AreaPagesTest, NginxSendsTheGzipCopyToAClientThatTakesGzipAndThePageToOneThatDoesNot) {
+  const std::string nginx = "/usr/sbin/nginx";
+  if (::access(nginx.c_str(), X_OK) != 0)
+    GTEST_SKIP() << "nginx is not installed (scripts/test installs Debian's nginx)";
+  BoardDirectory board;
+  testing_support::WriteGeneratedBoard(board, 300);
+  std::filesystem::create_directory(board.PathOf("www"));
+  ASSERT_EQ(RunBinary(board, {"/W:www"}).ExitCode, 0);
+  const int port = FreePort();
+  ASSERT_GT(port, 0);
+  // The example's location, for the test's page directory, in a server of its own.
+  std::string location = testing_support::ReadSourceFile("examples/nginx-roster.conf");
+  const std::string alias = "/var/www/bbs/";
+  ASSERT_NE(location.find(alias), std::string::npos);
+  location.replace(location.find(alias), alias.size(), board.PathOf("www") + "/");
+  const std::string server = board.PathOf("nginx");
+  std::filesystem::create_directory(server);
+  std::string temporaries;
+  for (const char* kind : {"client_body", "proxy", "fastcgi", "uwsgi", "scgi"})
+    temporaries += std::string(kind) + "_temp_path " + server + "/" + kind + ";\n";
+  testing_support::WriteWholeFile(
+      server + "/nginx.conf",
+      "daemon off;\nmaster_process off;\npid " + server + "/nginx.pid;\nerror_log " + server +
+          "/error.log;\nevents {}\nhttp {\naccess_log off;\n" + temporaries +
+          "types { text/html html; application/atom+xml atom; }\nserver {\nlisten 127.0.0.1:" +
+          std::to_string(port) + ";\n" + location + "}\n}\n");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const std::string configuration = server + "/nginx.conf";
+    const std::string errors = server + "/error.log";
+    ::execl(nginx.c_str(), "nginx", "-p", server.c_str(), "-c", configuration.c_str(), "-e",
+            errors.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // nginx listens within five seconds, or the test fails; it is stopped whatever happens.
+  bool listening = false;
+  for (int tries = 0; tries < 100 && !listening; ++tries) {
+    const int connection = Connect(port);
+    listening = connection >= 0;
+    if (listening)
+      ::close(connection);
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  HttpReply compressed;
+  HttpReply plain;
+  if (listening) {
+    compressed = Get(port, "/bbs/all.html", "Accept-Encoding: gzip\r\n");
+    plain = Get(port, "/bbs/all.html", "");
+  }
+  ::kill(child, SIGTERM);
+  int status = 0;
+  for (int tries = 0; tries < 100 && ::waitpid(child, &status, WNOHANG) == 0; ++tries)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  if (::waitpid(child, &status, WNOHANG) == 0) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+  }
+  ASSERT_TRUE(listening) << testing_support::ReadWholeFile(server + "/error.log");
+  EXPECT_EQ(compressed.Head.rfind("http/1.1 200", 0), 0u) << compressed.Head;
+  EXPECT_NE(compressed.Head.find("\r\ncontent-encoding: gzip"), std::string::npos)
+      << compressed.Head;
+  EXPECT_TRUE(compressed.Body == board.Read("www/all.html.gz")) << "not the gzip copy's bytes";
+  EXPECT_EQ(plain.Head.rfind("http/1.1 200", 0), 0u) << plain.Head;
+  EXPECT_EQ(plain.Head.find("content-encoding"), std::string::npos) << plain.Head;
+  EXPECT_TRUE(plain.Body == board.Read("www/all.html")) << "not the page's bytes";
 }
 
 }  // namespace
