@@ -78,6 +78,10 @@ TEST(PageMarkTest, AFileRosterDidNotWriteUnderAPageNameIsRefusedAndNothingChange
        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<feed xmlns=\"http://www.w3.org/2005/Atom\">\n"
        "<generator>another program</generator>\n</feed>\n",
        true, "0004:0060"},
+      // A compressed copy of the operator's own, and an area's page of the operator's own, which
+      // a run meets only when the area's first row comes out of the sort.
+      {"all.html.gz", "\x1f\x8b\x08 the operator's own copy", true, "0004:0011"},
+      {"area-A.html", "<html><body>Our archivers</body></html>\n", true, "0004:0011"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
