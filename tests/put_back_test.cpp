@@ -136,8 +136,7 @@ std::string TemporaryFileOf(const BoardDirectory& board, const std::string& outp
   const std::string prefix = directory + ".roster-tmp." + output.substr(directory.size()) + ".";
   for (const std::string& temporary : TemporaryFiles(board))
     // The name and six letters or digits: since.html's is not since.html.gz's.
-    if (temporary.rfind(prefix, 0) == 0 && temporary.size() == prefix.size() + 6)
-      return temporary;
+    if (temporary.rfind(prefix, 0) == 0 && temporary.size() == prefix.size() + 6) return temporary;
   return "";
 }
 
