@@ -117,6 +117,7 @@ find_program(ROSTER_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(ROSTER_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
+  # What dpkg-shlibdeps finds for roster: the C and C++ libraries and zlib (the pages' copies).
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1, zlib1g")
 endif()
 include(CPack)

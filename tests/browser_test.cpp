@@ -255,10 +255,18 @@ TEST(BrowserTest, AxeFindsNoViolationOnAnyPageInEitherColourScheme) {
   SKIP_WITHOUT_BROWSER_TOOLS();
   BoardDirectory board;
   WriteBoardPages(board);
-  for (const char* page : PageNames) {
+  std::vector<std::string> pages(std::begin(PageNames), std::end(PageNames));
+  // The first area's page: every area's page is made alike.
+  for (const std::string& name : testing_support::DirectoryEntries(board.PathOf("www")))
+    if (name.starts_with("area-") && name.ends_with(".html")) {
+      pages.push_back(name);
+      break;
+    }
+  ASSERT_GT(pages.size(), std::size(PageNames)) << "no area's page";
+  for (const std::string& page : pages) {
     for (const char* scheme : {"light", "dark"}) {
-      SCOPED_TRACE(std::string(page) + " " + scheme);
-      EXPECT_EQ(Drive(board, "axe", std::string("www/") + page, {scheme}), "\n");
+      SCOPED_TRACE(page + " " + scheme);
+      EXPECT_EQ(Drive(board, "axe", "www/" + page, {scheme}), "\n");
     }
   }
 }

@@ -281,9 +281,11 @@ TEST(DriverTest, CheckShowsWhatARunWouldDoAndChangesNothing) {
         "since.lst: " + std::to_string(entries[0]) + " entries\n",
         "monthly.lst: " + std::to_string(entries[1]) + " entries\n",
         "all.lst: " + std::to_string(entries[2]) + " entries\n",
-        std::string("Would write: since.lst monthly.lst all.lst www/since.html www/monthly.html "
-                    "www/all.html www/since.lst www/monthly.lst www/all.lst www/index.html "
-                    "www/new-files.atom\n"),
+        // The areas' pages follow (EntryAndFeedTest names them).
+        std::string("Would write: since.lst monthly.lst all.lst www/since.html "
+                    "www/since.html.gz www/monthly.html www/monthly.html.gz www/all.html "
+                    "www/all.html.gz www/since.lst www/monthly.lst www/all.lst www/index.html "
+                    "www/index.html.gz www/new-files.atom www/new-files.atom.gz www/area-"),
         std::string("A run would go ahead.\n")})
     EXPECT_NE(check.Screen.find(shown), std::string::npos) << shown << " not in:\n" << check.Screen;
 

@@ -55,7 +55,7 @@ void WriteFeedBoard(const BoardDirectory& board) {
 const std::vector<std::string> RunParameters = {"/W:www", "/N:01/01/2000", "/H:The Board"};
 
 // The rows of a page, in order: each row's id and its upload date as the page gives it, an ISO
-// date (the datetime of the row's first <time>).
+// date (the text of the row's first <time>).
 struct PageRow {
   std::string Id;
   std::string Uploaded;
@@ -67,9 +67,9 @@ std::vector<PageRow> RowsOf(const std::string& page) {
   for (std::size_t at = page.find(start); at != std::string::npos; at = page.find(start, at)) {
     at += start.size();
     const std::size_t idEnd = page.find('"', at);
-    const std::string time = "<time datetime=\"";
+    const std::string time = "<time>";
     const std::size_t dateStart = page.find(time, idEnd) + time.size();
-    const std::size_t dateEnd = page.find('"', dateStart);
+    const std::size_t dateEnd = page.find('<', dateStart);
     rows.push_back({page.substr(at, idEnd - at), page.substr(dateStart, dateEnd - dateStart)});
   }
   return rows;
@@ -89,8 +89,14 @@ TEST(EntryAndFeedTest, ThePageDirectoryHoldsTheEntryPageTheListsThePagesAndTheFe
   const RunResult run = RunBinary(board, RunParameters);
   ASSERT_EQ(run.ExitCode, 0) << run.Errors;
   EXPECT_EQ(testing_support::DirectoryEntries(board.PathOf("www")),
-            (std::vector<std::string>{"all.html", "all.lst", "index.html", "monthly.html",
-                                      "monthly.lst", "new-files.atom", "since.html", "since.lst"}));
+            (std::vector<std::string>{
+                "all.html",       "all.html.gz",       "all.lst",         "area-A.html",
+                "area-A.html.gz", "area-B.html",       "area-B.html.gz",  "area-C.html",
+                "area-C.html.gz", "area-D.html",       "area-D.html.gz",  "area-G.html",
+                "area-G.html.gz", "area-M.html",       "area-M.html.gz",  "index.html",
+                "index.html.gz",  "monthly.html",      "monthly.html.gz", "monthly.lst",
+                "new-files.atom", "new-files.atom.gz", "since.html",      "since.html.gz",
+                "since.lst"}));
   EXPECT_FALSE(board.Exists("index.html"));
   EXPECT_FALSE(board.Exists("new-files.atom"));
   for (const char* list : ListNames) {
@@ -137,17 +143,26 @@ TEST(EntryAndFeedTest, PagesInTheBoardDirectoryLinkTheListsThereWithoutASecondCo
     const RunResult check = RunBinary(board, {"--check", "/N:01/01/2000", "/W:" + directory});
     EXPECT_EQ(check.ExitCode, 0) << check.Errors;
     const std::string prefix = directory.empty() ? "" : directory + "/";
-    const std::string written = "Would write: since.lst monthly.lst all.lst " + prefix +
-                                "since.html " + prefix + "monthly.html " + prefix + "all.html " +
-                                prefix + "index.html " + prefix + "new-files.atom\n";
+    std::string written = "Would write: since.lst monthly.lst all.lst";
+    for (const char* name :
+         {"since.html", "monthly.html", "all.html", "index.html", "new-files.atom"})
+      written += " " + prefix + name + " " + prefix + name + ".gz";
+    for (const char area : std::string("ABCDGM"))
+      written += " " + prefix + "area-" + area + ".html " + prefix + "area-" + area + ".html.gz";
+    written += "\n";
     EXPECT_NE(check.Screen.find(written), std::string::npos) << check.Screen;
 
     const RunResult run = RunBinary(board, {"/N:01/01/2000", "/W:" + directory});
     ASSERT_EQ(run.ExitCode, 0) << run.Errors;
     EXPECT_EQ(testing_support::DirectoryEntries(board.Path()),
-              (std::vector<std::string>{"all.html", "all.lst", "configwc.bbs", "fileinfo.dat",
-                                        "index.html", "monthly.html", "monthly.lst",
-                                        "new-files.atom", "since.html", "since.lst"}));
+              (std::vector<std::string>{
+                  "all.html",        "all.html.gz",   "all.lst",        "area-A.html",
+                  "area-A.html.gz",  "area-B.html",   "area-B.html.gz", "area-C.html",
+                  "area-C.html.gz",  "area-D.html",   "area-D.html.gz", "area-G.html",
+                  "area-G.html.gz",  "area-M.html",   "area-M.html.gz", "configwc.bbs",
+                  "fileinfo.dat",    "index.html",    "index.html.gz",  "monthly.html",
+                  "monthly.html.gz", "monthly.lst",   "new-files.atom", "new-files.atom.gz",
+                  "since.html",      "since.html.gz", "since.lst"}));
     EXPECT_NE(board.Read("index.html").find("<a href=\"all.lst\" type=\"text/plain\""),
               std::string::npos);
   }
@@ -232,7 +247,7 @@ TEST(EntryAndFeedTest, AFailureWhileTheyAreWrittenLeavesEveryFileAsItWas) {
     ASSERT_EQ(RunBinary(board, earlier).ExitCode, 0);
     const DirectorySnapshot boardBefore = TakeSnapshot(board);
     const DirectorySnapshot pagesBefore = TakeSnapshot(board.PathOf("www"));
-    ASSERT_EQ(pagesBefore.size(), 8u);
+    ASSERT_EQ(pagesBefore.size(), 25u);  // 5 documents, 6 areas' pages, their copies, 3 lists
     RunResult run;
     {
       platform::ScopedFault fault(c.Fault);

@@ -45,6 +45,30 @@ TEST_F(FilesTest, NamesAreFoundInAnyCaseExactSpellingFirst) {
   EXPECT_FALSE(FindNameAnyCase("fileinfo.da").has_value());
 }
 
+TEST_F(FilesTest, ACopyGetsItsOriginalsModificationTimeAfterItsLastWrite) {
+  TextFileOut original;
+  TextFileOut copy;
+  CreateTextFile(original, "page.html");
+  CreateTextFile(copy, "page.html.gz");
+  WriteTextBytes(original, "<p>page</p>\n");
+  FlushTextFile(original);
+  // The original's time put far back, so that a copy written after it cannot have it by chance.
+  const struct timespec past[2] = {{.tv_sec = 0, .tv_nsec = UTIME_OMIT},
+                                   {.tv_sec = 1000000000, .tv_nsec = 123456789}};
+  ASSERT_EQ(::futimens(original.Descriptor, past), 0);
+  WriteTextBytes(copy, "compressed");  // still in the buffer: written out by the call
+  GiveModificationTime(original, copy);
+  ASSERT_EQ(TakeIoResult(), 0);
+  CloseTextFile(original);
+  CloseTextFile(copy);
+  ASSERT_EQ(TakeIoResult(), 0);
+  struct stat status {};
+  ASSERT_EQ(::stat("page.html.gz", &status), 0);
+  EXPECT_EQ(status.st_mtim.tv_sec, 1000000000);
+  EXPECT_EQ(status.st_mtim.tv_nsec, 123456789);
+  EXPECT_EQ(status.st_size, 10);
+}
+
 TEST_F(FilesTest, HostFilesOpenForReadingOnly) {
   board_.Write("fileinfo.dat", std::string(162 * 2 + 5, 'r'));
   ASSERT_EQ(::chmod("fileinfo.dat", 0444), 0);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "page_tools.h"
 #include "roster_version.h"
 #include "test_support.h"
 
@@ -52,7 +53,11 @@ std::string Masked(const std::string& page) {
 // Every file of the directory with its bytes, pages masked.
 std::map<std::string, std::string> MaskedFiles(const std::string& directory) {
   std::map<std::string, std::string> files;
-  for (const auto& [name, bytes] : TakeSnapshot(directory)) files[name] = Masked(bytes);
+  for (const auto& [name, bytes] : TakeSnapshot(directory))
+    // A gzip copy compared by what it holds (TakeSnapshot's "file:" and the bytes).
+    files[name] = name.ends_with(".gz") && bytes.starts_with("file:")
+                      ? "gzip:" + Masked(testing_support::Gunzip(bytes.substr(5)))
+                      : Masked(bytes);
   return files;
 }
 
@@ -73,6 +78,10 @@ TEST(PageMarkTest, AFileRosterDidNotWriteUnderAPageNameIsRefusedAndNothingChange
        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<feed xmlns=\"http://www.w3.org/2005/Atom\">\n"
        "<generator>another program</generator>\n</feed>\n",
        true, "0004:0060"},
+      // A compressed copy of the operator's own, and an area's page of the operator's own, which
+      // a run meets only when the area's first row comes out of the sort.
+      {"all.html.gz", "\x1f\x8b\x08 the operator's own copy", true, "0004:0011"},
+      {"area-A.html", "<html><body>Our archivers</body></html>\n", true, "0004:0011"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -151,10 +160,10 @@ TEST(PageMarkTest, ThePageOfAListNoLongerInUseGoesWithTheListBesideIt) {
   } cases[] = {
       {"/W:www",
        "www",
-       "Would remove: www/since.html www/since.lst\n",
-       {"since.html", "since.lst"}},
+       "Would remove: www/since.html www/since.html.gz www/since.lst\n",
+       {"since.html", "since.html.gz", "since.lst"}},
       // The board directory's since.lst is the board's list, not the page's: it stays.
-      {"/W:", "", "Would remove: since.html\n", {"since.html"}},
+      {"/W:", "", "Would remove: since.html since.html.gz\n", {"since.html", "since.html.gz"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.PageOption);

@@ -146,6 +146,10 @@ TEST(PageWriterTest, MonthlyPageOfASmallBoard) {
                            roster::RosterVersion +
                            "\">\n"
                            "<title>The Board &amp; Co</title>\n"
+                           // What it lists, with the counts, and the icon given inline.
+                           "<meta name=\"description\" content=\"Uploaded since 89/03/01: "
+                           "3 files, 142 KB, in 3 areas\">\n" +
+                           std::string(roster::PageIconLink) +
                            "<script>document.documentElement.className=\"js\"</script>\n<style>\n",
                        0),
             0u);
@@ -183,8 +187,8 @@ TEST(PageWriterTest, MonthlyPageOfASmallBoard) {
       "<th scope=\"col\">Size</th><th scope=\"col\">DLs</th>"
       "<th scope=\"col\">Last DL</th><th scope=\"col\">Description</th></tr></thead>\n"
       "<tbody>\n"
-      "<tr id=\"row-1\"><th scope=\"row\">README.1ST</th>"
-      "<td><time datetime=\"1989-03-01\">1989-03-01</time></td><td>1 byte</td>"
+      "<tr id=\"row-1\"><th scope=\"row\"><a href=\"#row-1\">README.1ST</a></th>"
+      "<td><time>1989-03-01</time></td><td>1 byte</td>"
       "<td>0</td><td></td><td></td></tr>\n"
       "</tbody>\n</table>\n</section>\n"
       "<section id=\"area-C\">\n<h2 id=\"h-area-C\">Utilities</h2>\n"
@@ -193,10 +197,10 @@ TEST(PageWriterTest, MonthlyPageOfASmallBoard) {
       "<th scope=\"col\">Size</th><th scope=\"col\">DLs</th>"
       "<th scope=\"col\">Last DL</th><th scope=\"col\">Description</th></tr></thead>\n"
       "<tbody>\n"
-      "<tr id=\"row-2\"><th scope=\"row\">LISTER.ZIP</th>"
-      "<td><time datetime=\"1989-03-12\">1989-03-12</time></td>"
+      "<tr id=\"row-2\"><th scope=\"row\"><a href=\"#row-2\">LISTER.ZIP</a></th>"
+      "<td><time>1989-03-12</time></td>"
       "<td title=\"45,056 bytes\">44 KB</td><td>7</td>"
-      "<td><time datetime=\"1989-03-18\">1989-03-18</time></td>"
+      "<td><time>1989-03-18</time></td>"
       "<td>Sorted file lister<br>Needs 256K, runs on any PC</td></tr>\n"
       "</tbody>\n</table>\n</section>\n"
       "<section id=\"area-G\">\n<h2 id=\"h-area-G\">Games &amp; Fun</h2>\n"
@@ -205,12 +209,13 @@ TEST(PageWriterTest, MonthlyPageOfASmallBoard) {
       "<th scope=\"col\">Size</th><th scope=\"col\">DLs</th>"
       "<th scope=\"col\">Last DL</th><th scope=\"col\">Description</th></tr></thead>\n"
       "<tbody>\n"
-      "<tr id=\"row-3\"><th scope=\"row\">ZORK.ZIP <span class=\"lock\" title=\"Password "
+      "<tr id=\"row-3\"><th scope=\"row\"><a href=\"#row-3\">ZORK.ZIP</a> <span class=\"lock\" "
+      "title=\"Password "
       "protected\">"
       "<span aria-hidden=\"true\">&#x1F512;</span><span class=\"vh\">(password protected)</span>"
-      "</span></th><td><time datetime=\"1989-03-20\">1989-03-20</time></td>"
+      "</span></th><td><time>1989-03-20</time></td>"
       "<td title=\"100,000 bytes\">98 KB</td><td>12</td>"
-      "<td><time datetime=\"1989-03-24\">1989-03-24</time></td>"
+      "<td><time>1989-03-24</time></td>"
       "<td>╔══ Best game ══╗<br>Café edition</td></tr>\n"
       "</tbody>\n</table>\n</section>\n"
       "</main>\n");
@@ -235,8 +240,7 @@ PageTop LinkedTop() {
 TEST(PageWriterTest, TitleAndLinksToTheRunsOtherDocuments) {
   SmallBoard small;
   const std::string linked = WritePage(small.Files, small.Board, {.Top = LinkedTop()});
-  EXPECT_NE(linked.find("<title>The Board &amp; Co: All files</title>\n"
-                        "<link rel=\"alternate\" type=\"application/atom+xml\" href=\"feed.xml\""
+  EXPECT_NE(linked.find("<link rel=\"alternate\" type=\"application/atom+xml\" href=\"feed.xml\""
                         " title=\"The Board &amp; Co: new files\">\n"),
             std::string::npos);
   EXPECT_EQ(
@@ -298,16 +302,17 @@ TEST(PageWriterTest, AllPageIndexCountsLinksAndRows) {
   EXPECT_EQ(links, (std::vector<std::string>{"area-x20", "area-C", "area-G", "area-a"}));
   EXPECT_EQ(AllMatches(page, "<section id=\"([^\"]*)\""), links);
   // Rows in sort order, the hidden and the excluded record left out.
-  EXPECT_EQ(AllMatches(page, "<tr id=\"row-[0-9]+\"><th scope=\"row\">([^<]*)"),
-            (std::vector<std::string>{"README.1ST", "ALERT.TXT", "LISTER.ZIP", "CHESS.ARC",
-                                      "ZORK.ZIP ", "lower.zip"}));
+  EXPECT_EQ(
+      AllMatches(page, "<tr id=\"row-[0-9]+\"><th scope=\"row\"><a href=\"#row-[0-9]+\">([^<]*)"),
+      (std::vector<std::string>{"README.1ST", "ALERT.TXT", "LISTER.ZIP", "CHESS.ARC", "ZORK.ZIP",
+                                "lower.zip"}));
   // Three lines per entry: the uploader's column; the size rounded as the lists round it, the
   // download count signed, a missing date shown as stored.
   EXPECT_NE(page.find("<th scope=\"col\">Uploaded by</th>"), std::string::npos);
   EXPECT_NE(page.find("<td>Sorted file lister<br>Needs 256K, runs on any PC</td>"
                       "<td>Test Caller</td></tr>"),
             std::string::npos);
-  EXPECT_NE(page.find("<th scope=\"row\">ALERT.TXT</th><td><time datetime=\"1989-01-05\">"
+  EXPECT_NE(page.find("<th scope=\"row\"><a href=\"#row-2\">ALERT.TXT</a></th><td><time>"
                       "1989-01-05</time></td><td>3 bytes</td>"
                       "<td>-25,536</td><td></td><td>"
                       "&lt;script&gt;alert(1)&lt;/script&gt;<br>"

@@ -20,6 +20,10 @@ struct ToolResult {
 std::string Between(const std::string& text, const std::string& from, const std::string& to);
 
 // The program's path found on PATH, or "".
+// The bytes of a gzip file decompressed (zlib's inflate); a test failure and "" when they are no
+// whole gzip stream.
+std::string Gunzip(const std::string& compressed);
+
 std::string FindProgram(const std::string& name);
 
 // Runs a program with standard input from /dev/null and its output into files of the

@@ -178,7 +178,9 @@ TEST(PagesTest, PagesOnlyWithTheOptionAndAnEmptyValueIsTheBoardDirectory) {
   EXPECT_EQ(PagesIn(board.PathOf("www")), std::vector<std::string>{});
   ASSERT_EQ(RunBinary(board, {"/W:"}).ExitCode, 0);
   EXPECT_EQ(PagesIn(board.Path()),
-            (std::vector<std::string>{"all.html", "index.html", "monthly.html"}));
+            (std::vector<std::string>{"all.html", "area-A.html", "area-B.html", "area-C.html",
+                                      "area-D.html", "area-G.html", "area-M.html", "index.html",
+                                      "monthly.html"}));
   EXPECT_NE(board.Read("all.html").find("BOXART.ZIP"), std::string::npos);
 }
 

@@ -283,10 +283,14 @@ TEST(PublicationTest, EveryTemporaryFileIsMadeNewAndNeverThroughALink) {
           << flag << " missing in " << line;
   }
   std::sort(outputs.begin(), outputs.end());
-  EXPECT_EQ(outputs,
-            (std::vector<std::string>{"all.html", "all.lst", "all.lst", "index.html",
-                                      "monthly.html", "monthly.lst", "monthly.lst",
-                                      "new-files.atom", "since.html", "since.lst", "since.lst"}));
+  EXPECT_EQ(outputs, (std::vector<std::string>{
+                         "all.html",    "all.html.gz",    "all.lst",        "all.lst",
+                         "area-A.html", "area-A.html.gz", "area-B.html",    "area-B.html.gz",
+                         "area-C.html", "area-C.html.gz", "area-D.html",    "area-D.html.gz",
+                         "area-G.html", "area-G.html.gz", "area-M.html",    "area-M.html.gz",
+                         "index.html",  "index.html.gz",  "monthly.html",   "monthly.html.gz",
+                         "monthly.lst", "monthly.lst",    "new-files.atom", "new-files.atom.gz",
+                         "since.html",  "since.html.gz",  "since.lst",      "since.lst"}));
 }
 
 // A failure, and how it is made: a whole run of the real binary, or one in-process with a fault.

@@ -45,10 +45,30 @@ using testing_support::TakeSnapshot;
 const std::vector<std::string> RunOptions = {"/N:01/01/85"};
 
 const std::vector<std::string> ListNames = {"since.lst", "monthly.lst", "all.lst"};
-// What a run with /W:pages makes in the page directory, in the order it publishes them.
-const std::vector<std::string> PageNames = {
-    "pages/since.html",  "pages/monthly.html", "pages/all.html",   "pages/since.lst",
-    "pages/monthly.lst", "pages/all.lst",      "pages/index.html", "pages/new-files.atom"};
+// What a run with /W:pages makes in the page directory, in the order it publishes them: the
+// lists' pages and the lists, the entry page and the feed, each page with its gzip copy, then the
+// areas' pages as their areas come out of the sort (the board's areas: PrepareBoard).
+const std::vector<std::string> PageNames = [] {
+  std::vector<std::string> names;
+  auto add = [&names](const std::string& name, bool copy) {
+    names.push_back("pages/" + name);
+    if (copy) names.push_back("pages/" + name + ".gz");
+  };
+  for (const char* page : {"since.html", "monthly.html", "all.html"}) add(page, true);
+  for (const char* list : {"since.lst", "monthly.lst", "all.lst"}) add(list, false);
+  add("index.html", true);
+  add("new-files.atom", true);
+  for (const char area : std::string("ABCDGMS")) add(std::string("area-") + area + ".html", true);
+  return names;
+}();
+
+// The names of the page directory, as DirectoryEntries gives them.
+std::vector<std::string> PageDirectoryEntries() {
+  std::vector<std::string> entries;
+  for (const std::string& name : PageNames) entries.push_back(name.substr(6));
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
 
 #define SKIP_WITHOUT_STRACE()                  \
   if (testing_support::UsableStrace().empty()) \
@@ -61,13 +81,16 @@ std::vector<std::string> With(std::vector<std::string> options, bool pages) {
   return options;
 }
 
-// A page's bytes with the minute of its run masked, so that pages of two runs compare.
-std::string Masked(const std::string& page) {
+// A page's bytes with the minute of its run masked, so that pages of two runs compare; a gzip
+// copy's by what it holds.
+std::string Masked(const std::string& bytes) {
+  const bool compressed = bytes.starts_with("\x1f\x8b");
+  const std::string page = compressed ? testing_support::Gunzip(bytes) : bytes;
   const std::string start = "<p class=\"run\">";
   const std::size_t from = page.find(start);
   const std::size_t to = page.find("</p>", from);
   if (from == std::string::npos || to == std::string::npos) return page;
-  return page.substr(0, from) + "<run>" + page.substr(to);
+  return (compressed ? "gzip:" : "") + page.substr(0, from) + "<run>" + page.substr(to);
 }
 
 // Each output file of a run (the lists, and with pages the pages) and its bytes, pages masked.
@@ -112,7 +135,8 @@ std::string TemporaryFileOf(const BoardDirectory& board, const std::string& outp
   const std::string directory = slash == std::string::npos ? "" : output.substr(0, slash + 1);
   const std::string prefix = directory + ".roster-tmp." + output.substr(directory.size()) + ".";
   for (const std::string& temporary : TemporaryFiles(board))
-    if (temporary.rfind(prefix, 0) == 0) return temporary;
+    // The name and six letters or digits: since.html's is not since.html.gz's.
+    if (temporary.rfind(prefix, 0) == 0 && temporary.size() == prefix.size() + 6) return temporary;
   return "";
 }
 
@@ -149,12 +173,31 @@ void ExpectTheNextRunsKeepThenRemoveTheOldFiles(const BoardDirectory& board, boo
   if (pages) expected.insert(expected.begin() + 4, "pages");
   EXPECT_EQ(DirectoryEntries(board.Path()), expected);
   if (pages) {
-    EXPECT_EQ(
-        DirectoryEntries(board.PathOf("pages")),
-        (std::vector<std::string>{"all.html", "all.lst", "index.html", "monthly.html",
-                                  "monthly.lst", "new-files.atom", "since.html", "since.lst"}));
+    EXPECT_EQ(DirectoryEntries(board.PathOf("pages")), PageDirectoryEntries());
   }
   EXPECT_TRUE(Outputs(board, pages) == fresh) << "the good run's outputs are not the new ones";
+}
+
+// Names as a report gives them: "a", "a and b", "a, b and c".
+std::string InWords(const std::vector<std::string>& names) {
+  std::string words;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    words += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+  return words;
+}
+
+// What a report says when the first replaced outputs of a run with pages stay replaced and the
+// rest were left as they were.
+std::string PagesAccount(std::size_t replaced) {
+  std::vector<std::string> outputs = ListNames;
+  outputs.insert(outputs.end(), PageNames.begin(), PageNames.end());
+  const std::vector<std::string> first(outputs.begin(),
+                                       outputs.begin() + static_cast<std::ptrdiff_t>(replaced));
+  const std::vector<std::string> rest(outputs.begin() + static_cast<std::ptrdiff_t>(replaced),
+                                      outputs.end());
+  return InWords(first) + (replaced == 1 ? " was" : " were") +
+         " replaced and could not be put back; " + InWords(rest) +
+         (rest.size() == 1 ? " was left as it was" : " were left as they were");
 }
 
 TEST(PutBackTest, APutBackThatFailsSaysWhatStayedReplacedAndWhereEachOldFileIs) {
@@ -164,7 +207,7 @@ TEST(PutBackTest, APutBackThatFailsSaysWhatStayedReplacedAndWhereEachOldFileIs) 
     int When;             // renameat2 fails with EROFS from this call on
     const char* Failing;  // the output whose rename fails; nullptr: all are published
     int Replaced;         // how many outputs, from the first, stay replaced
-    const char* Account;  // the line that tells what stayed replaced; "" when nothing did
+    std::string Account;  // the line that tells what stayed replaced; "" when nothing did
   } cases[] = {
       {false, 1, "since.lst", 0, ""},
       {false, 2, "since.lst", 0, ""},
@@ -182,27 +225,14 @@ TEST(PutBackTest, APutBackThatFailsSaysWhatStayedReplacedAndWhereEachOldFileIs) 
        "was"},
       {false, 7, nullptr, 3, ""},
       {true, 2, "since.lst", 0, ""},
-      {true, 6, "all.lst", 2,
-       "since.lst and monthly.lst were replaced and could not be put back; all.lst, "
-       "pages/since.html, pages/monthly.html, pages/all.html, pages/since.lst, pages/monthly.lst, "
-       "pages/all.lst, pages/index.html and pages/new-files.atom were left as they were"},
-      {true, 7, "pages/since.html", 3,
-       "since.lst, monthly.lst and all.lst were replaced and could not be put back; "
-       "pages/since.html, pages/monthly.html, pages/all.html, pages/since.lst, pages/monthly.lst, "
-       "pages/all.lst, pages/index.html and pages/new-files.atom were left as they were"},
-      {true, 10, "pages/monthly.html", 4,
-       "since.lst, monthly.lst, all.lst and pages/since.html were replaced and could not be put "
-       "back; pages/monthly.html, pages/all.html, pages/since.lst, pages/monthly.lst, "
-       "pages/all.lst, pages/index.html and pages/new-files.atom were left as they were"},
-      {true, 12, "pages/all.html", 5,
-       "since.lst, monthly.lst, all.lst, pages/since.html and pages/monthly.html were replaced and "
-       "could not be put back; pages/all.html, pages/since.lst, pages/monthly.lst, pages/all.lst, "
-       "pages/index.html and pages/new-files.atom were left as they were"},
-      {true, 22, "pages/new-files.atom", 10,
-       "since.lst, monthly.lst, all.lst, pages/since.html, pages/monthly.html, pages/all.html, "
-       "pages/since.lst, pages/monthly.lst, pages/all.lst and pages/index.html were replaced and "
-       "could not be put back; pages/new-files.atom was left as it was"},
-      {true, 23, nullptr, 11, ""},
+      // With pages each output takes two calls (their order: PageNames): the exchange of
+      // all.lst, of since.html, monthly.html, all.html, new-files.atom, and all published.
+      {true, 6, "all.lst", 2, PagesAccount(2)},
+      {true, 7, "pages/since.html", 3, PagesAccount(3)},
+      {true, 12, "pages/monthly.html", 5, PagesAccount(5)},
+      {true, 16, "pages/all.html", 7, PagesAccount(7)},
+      {true, 30, "pages/new-files.atom", 14, PagesAccount(14)},
+      {true, 61, nullptr, 30, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.Pages ? "with pages, " : "") + "EROFS from renameat2 call " +
@@ -235,12 +265,13 @@ TEST(PutBackTest, APutBackThatFailsSaysWhatStayedReplacedAndWhereEachOldFileIs) 
     if (c.Pages) outputs.insert(outputs.end(), PageNames.begin(), PageNames.end());
     std::string errors = ErrorReportLine(
         std::string("cannot replace ") + c.Failing + ": Read-only file system", 150, "0001:0076");
-    if (c.Replaced > 0) errors += "roster: " + std::string(c.Account) + "\n";
+    if (c.Replaced > 0) errors += "roster: " + c.Account + "\n";
     std::vector<std::string> stranded;
     for (int i = 0; i < static_cast<int>(outputs.size()); ++i) {
       const std::string& name = outputs[static_cast<std::size_t>(i)];
-      const std::string now =
-          name.find(".html") != std::string::npos ? Masked(board.Read(name)) : board.Read(name);
+      const std::string now = name.find(".html") != std::string::npos || name.ends_with(".gz")
+                                  ? Masked(board.Read(name))
+                                  : board.Read(name);
       if (i >= c.Replaced) {
         EXPECT_TRUE(now == old.at(name)) << name << " is not the old one";
         continue;
@@ -249,7 +280,7 @@ TEST(PutBackTest, APutBackThatFailsSaysWhatStayedReplacedAndWhereEachOldFileIs) 
       // Its old file stands under the temporary name that the line names, whole.
       const std::string temporary = TemporaryFileOf(board, name);
       ASSERT_NE(temporary, "") << "no old file of " << name;
-      const std::string kept = name.find(".html") != std::string::npos
+      const std::string kept = name.find(".html") != std::string::npos || name.ends_with(".gz")
                                    ? Masked(board.Read(temporary))
                                    : board.Read(temporary);
       EXPECT_TRUE(kept == old.at(name)) << temporary << " is not the old " << name;
@@ -438,7 +469,9 @@ TEST(PutBackTest, AStopIsActedOnBeforeTheFirstRenameOrAfterTheLast) {
   const std::vector<Case> cases = {
       {"SIGTERM while the last list is synced", false, Inject("fsync:signal=SIGTERM:when=3"), 143,
        "roster: interrupted by SIGTERM; the lists were left as they were\n", Lists::AsTheyWere},
-      {"Ctrl-C while the last page is synced", true, Inject("fsync:signal=SIGINT:when=6"), 255,
+      // With pages the areas' pages are synced as they are finished, the first six before the
+      // lists; all.html is the 22nd file synced, the page directory the 32nd sync.
+      {"Ctrl-C while the last page is synced", true, Inject("fsync:signal=SIGINT:when=22"), 255,
        "roster: interrupted by SIGINT; the lists were left as they were\n", Lists::AsTheyWere},
       {"SIGTERM during the first exchange", false, Inject("renameat2:signal=SIGTERM:when=2"), 143,
        "roster: interrupted by SIGTERM; the lists were published\n", Lists::New},
@@ -446,7 +479,7 @@ TEST(PutBackTest, AStopIsActedOnBeforeTheFirstRenameOrAfterTheLast) {
        "roster: interrupted by SIGHUP; the lists were published\n", Lists::New},
       {"Ctrl-C during an exchange of a page", true, Inject("renameat2:signal=SIGINT:when=9"), 255,
        "roster: interrupted by SIGINT; the lists were published\n", Lists::New},
-      {"SIGTERM while the page directory is synced", true, Inject("fsync:signal=SIGTERM:when=13"),
+      {"SIGTERM while the page directory is synced", true, Inject("fsync:signal=SIGTERM:when=32"),
        143, "roster: interrupted by SIGTERM; the lists were published\n", Lists::New},
       {"SIGTERM during a put-back that works",
        false,
@@ -532,27 +565,31 @@ TEST(PutBackTest, FinishedAndTheTimeComeOnlyAfterThePublication) {
 TEST(PutBackTest, ARemovalThatFailsPartWayPutsBackWhatItMovedAndEveryReplacedFile) {
   SKIP_WITHOUT_STRACE();
   // The run before wrote since.lst's page and the list beside it; this one, without /N:, retires
-  // both. Its renameat2 calls: the two lists' four, the page directory's six files' twelve, then
-  // since.html moved aside (17) and since.lst (18).
+  // both, with the page's gzip copy. Its renameat2 calls: the two lists' four, two for each of
+  // the page directory's other files, then since.html moved aside, since.html.gz and since.lst.
   struct Case {
-    const char* When;     // the renameat2 calls that fail with EROFS
+    int After;            // the call that fails with EROFS, counted after the publication's
+    bool AndOn;           // and every one after it
     const char* Failing;  // the name whose removal fails
     bool PutBack;         // the put-backs go through
   } cases[] = {
-      {"17", "pages/since.html", true},
-      {"18", "pages/since.lst", true},
-      {"18+", "pages/since.lst", false},
+      {1, false, "pages/since.html", true},
+      {3, false, "pages/since.lst", true},
+      {3, true, "pages/since.lst", false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string("EROFS from renameat2 call ") + c.When);
     BoardDirectory board;
     testing_support::WriteGeneratedBoard(board, 300);
     std::filesystem::create_directory(board.PathOf("pages"));
     ASSERT_EQ(RunBinary(board, {"/W:pages", "/N:01/01/85"}).ExitCode, 0);
     const DirectorySnapshot boardBefore = TakeSnapshot(board);
     const DirectorySnapshot pagesBefore = TakeSnapshot(board.PathOf("pages"));
-    RunResult run = testing_support::RunUnderStrace(
-        board, {"/W:pages"}, Inject(std::string("renameat2:error=EROFS:when=") + c.When));
+    const std::size_t published = pagesBefore.size() - 3;  // all but since's three
+    const std::string when = std::to_string(4 + 2 * published + static_cast<std::size_t>(c.After)) +
+                             (c.AndOn ? "+" : "");
+    SCOPED_TRACE("EROFS from renameat2 call " + when);
+    RunResult run = testing_support::RunUnderStrace(board, {"/W:pages"},
+                                                    Inject("renameat2:error=EROFS:when=" + when));
     EXPECT_EQ(run.ExitCode, 150) << run.Errors;
     const std::string failure = ErrorReportLine(
         std::string("cannot remove ") + c.Failing + ": Read-only file system", 150, "0001:0076");
@@ -568,8 +605,8 @@ TEST(PutBackTest, ARemovalThatFailsPartWayPutsBackWhatItMovedAndEveryReplacedFil
     EXPECT_FALSE(board.Exists("pages/since.html"));
     EXPECT_EQ("file:" + board.Read(temporary), pagesBefore.at("since.html"));
     EXPECT_EQ(run.Errors.rfind(failure, 0), 0u) << run.Errors;
-    EXPECT_NE(run.Errors.find("; pages/since.html was removed and could not be put back; "
-                              "pages/since.lst was left as it was\n"),
+    EXPECT_NE(run.Errors.find("; pages/since.html and pages/since.html.gz were removed and could "
+                              "not be put back; pages/since.lst was left as it was\n"),
               std::string::npos)
         << run.Errors;
     // A file moved aside with no file under its name is what a killed run leaves: the next run

@@ -35,11 +35,22 @@ using testing_support::ReadWholeFile;
 using testing_support::RunResult;
 
 const std::vector<std::string> RunOptions = {"/N:01/01/85", "/W:pages"};
-const std::vector<std::string> OutputNames = {
-    "since.lst",        "monthly.lst",         "all.lst",
-    "pages/since.lst",  "pages/monthly.lst",   "pages/all.lst",
-    "pages/since.html", "pages/monthly.html",  "pages/all.html",
-    "pages/index.html", "pages/new-files.atom"};
+const std::vector<std::string> OutputNames = {"since.lst",
+                                              "monthly.lst",
+                                              "all.lst",
+                                              "pages/since.lst",
+                                              "pages/monthly.lst",
+                                              "pages/all.lst",
+                                              "pages/since.html",
+                                              "pages/monthly.html",
+                                              "pages/all.html",
+                                              "pages/index.html",
+                                              "pages/new-files.atom",
+                                              "pages/since.html.gz",
+                                              "pages/monthly.html.gz",
+                                              "pages/all.html.gz",
+                                              "pages/index.html.gz",
+                                              "pages/new-files.atom.gz"};
 
 #define SKIP_WITHOUT_STRACE()                  \
   if (testing_support::UsableStrace().empty()) \
@@ -82,8 +93,15 @@ TEST(WriteBackTest, EveryListAndPageIsAskedToBeWrittenBackBeforeTheFirstIsSynced
   std::map<std::string, int> askedBefore;  // each output's requests before the first sync
   std::map<std::string, int> synced;
   bool anySynced = false;
+  // The areas' pages are written one after another while the rows stream, each closed (and
+  // synced) after its area's last row, so only at most one of them is open at a time.
+  std::map<std::string, int> areaPagesSynced;
   for (std::string line; std::getline(lines, line);) {
     const std::string output = OutputOfTracedDescriptor(line);
+    if (output.rfind("pages/area-", 0) == 0) {
+      if (line.find("fsync(") != std::string::npos) ++areaPagesSynced[output];
+      continue;
+    }
     if (line.find("sync_file_range(") != std::string::npos) {
       // The whole file, to be started only (what it answers does not matter: it is a hint).
       EXPECT_NE(line.find(">, 0, 0, SYNC_FILE_RANGE_WRITE)"), std::string::npos) << line;
@@ -100,6 +118,8 @@ TEST(WriteBackTest, EveryListAndPageIsAskedToBeWrittenBackBeforeTheFirstIsSynced
     EXPECT_EQ(synced[name], 1) << name;  // each file is still synced before it is closed
   }
   EXPECT_EQ(askedBefore.size(), OutputNames.size()) << "a request for a file that is no output";
+  EXPECT_FALSE(areaPagesSynced.empty());
+  for (const auto& [name, syncs] : areaPagesSynced) EXPECT_EQ(syncs, 1) << name;
 }
 
 TEST(WriteBackTest, AFailedRequestChangesNothing) {

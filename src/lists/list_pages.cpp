@@ -5,6 +5,7 @@
 
 #include <cassert>
 #include <cstdint>
+#include <deque>
 #include <span>
 #include <string>
 #include <string_view>
@@ -43,8 +44,22 @@ platform::TextFileOut ListCopies[ListCount + 1];
 bool ListsBeside = false;
 
 // The entry page's file and the feed, made by CreatePages.
-platform::TextFileOut EntryPageFile;
+PageOutput EntryPageFile;
 FeedOutput Feed;
+
+// The directory of the pages, opened by CreatePages.
+int PageDirectory = -1;
+
+// The areas' pages, one for each area of all.lst, made in sort order as the area's first entry
+// comes and finished after its last, so at most one is open at a time; each stays here until
+// the publication, which needs its files.
+std::deque<PageFile> AreaPageFiles;
+bool AreaPageOpen = false;
+
+// The names of the lists' gzip copies, by list number, as RetiredPageNames gives them.
+const std::string CompressedPageNames[ListCount + 1] = {
+    "", CompressedName(PageFileNames[SinceList]), CompressedName(PageFileNames[MonthlyList]),
+    CompressedName(PageFileNames[AllList])};
 
 // What each list holds in a few words, by list number, formed by CreatePages.
 std::string Titles[ListCount + 1];
@@ -97,6 +112,49 @@ std::string TitleOf(int list) {
 // The list whose newest files the feed holds: since.lst with a new-since date, else monthly.lst.
 int FeedList() { return FirstList; }
 
+// The links between the pages: every list's page, none of them current on an area's page.
+std::size_t ListLinks(PageLink (&links)[ListCount], int current) {
+  std::size_t linkCount = 0;
+  for (int other = FirstList; other <= ListCount; ++other)
+    links[linkCount++] = {
+        .Href = PageFileNames[other], .Label = Titles[other], .Current = other == current};
+  return linkCount;
+}
+
+// Finishes the area's page that stands open.
+void FinishAreaPage() {
+  if (!AreaPageOpen) return;
+  FinishPageFile(AreaPageFiles.back());
+  AreaPageOpen = false;
+}
+
+// Creates and starts the page of the entry's area, when its area's page is not the open one.
+void OpenAreaPage(const ShortString<1>& area) {
+  if (AreaPageOpen && AreaPageFiles.back().Section.Area.View() == area.View()) return;
+  FinishAreaPage();
+  const int key = AreaKey(area);
+  const PageTally& all = Pages[AllList].Tally;
+  assert(all.Areas[key].Entries > 0);
+  PageFile& page = AreaPageFiles.emplace_back();
+  page.Tally.Areas[key] = all.Areas[key];
+  page.Tally.All = all.Areas[key];
+  CreatePageFile(page, PageDirectory, AreaPageName(area));
+  PageLink links[ListCount];
+  const std::size_t linkCount = ListLinks(links, 0);
+  StartPageFile(page,
+                {.Heading = Options.Heading.View(),
+                 .PhoneMessage = Options.PhoneMessage.View(),
+                 .TextCapacity = OptionCapacity,
+                 .Run = Moment,
+                 .Pages = std::span<const PageLink>(links, linkCount),
+                 .EntryHref = EntryPageName,
+                 .FeedHref = FeedFileName,
+                 .AreaPages = &all,
+                 .OwnArea = key},
+                Board);
+  AreaPageOpen = true;
+}
+
 FeedTop FeedTopOf(const RunMoment& moment) {
   return {.Heading = Options.Heading.View(),
           .TextCapacity = OptionCapacity,
@@ -128,8 +186,12 @@ void CreatePages() {
   for (platform::TextFileOut& copy : ListCopies) copy = {};
   EntryPageFile = {};
   Feed = {};
+  AreaPageFiles.clear();
+  AreaPageOpen = false;
+  PageDirectory = -1;
   if (!PagesInUse()) return;
   const int directory = OpenPageDirectory(Options.PageDirectory.View());
+  PageDirectory = directory;
   for (int i = FirstList; i <= ListCount; ++i) {
     CreatePageFile(Pages[i], directory, PageFileNames[i]);
     Titles[i] = TitleOf(i);
@@ -154,9 +216,14 @@ void CreatePages() {
 
 std::vector<std::string_view> RetiredPageNames(int list, bool pageDirectoryIsBoardDirectory) {
   assert(list >= SinceList && list <= ListCount);
-  std::vector<std::string_view> names = {PageFileNames[list]};
+  std::vector<std::string_view> names = {PageFileNames[list], CompressedPageNames[list]};
   if (!pageDirectoryIsBoardDirectory) names.push_back(ListFileNames[list]);
   return names;
+}
+
+std::vector<std::string> AreaPageNames(int key) {
+  const std::string page = AreaPageName(AreaOfKey(key));
+  return {page, CompressedName(page)};
 }
 
 void TallyForPages(const FileInfoRecord& record, unsigned lists) {
@@ -169,12 +236,20 @@ void StartPages() {
   if (!PagesInUse()) return;
   Moment = MomentOfRun();
   const RunMoment moment = Moment;
+  // The pages of areas that all.lst no longer has go at publication, as the pages of lists not
+  // in use do.
+  const PageTally& all = Pages[AllList].Tally;
+  for (int key = 0; key < AreaKeyCount; ++key) {
+    if (all.Areas[key].Entries > 0) continue;
+    const std::vector<std::string> names = AreaPageNames(key);
+    const std::string_view views[] = {names[0], names[1]};
+    platform::RetireOutputNames(PageDirectory, views, PageMark());
+    platform::CheckIo(platform::RetirePagesSite);
+  }
   for (int i = FirstList; i <= ListCount; ++i) {
     PageLink links[ListCount];
-    std::size_t linkCount = 0;
-    for (int other = FirstList; other <= ListCount; ++other)
-      links[linkCount++] = {
-          .Href = PageFileNames[other], .Label = Titles[other], .Current = other == i};
+    const std::size_t linkCount = ListLinks(links, i);
+    Pages[i].Section.AreaPages = &all;
     const std::string selection = SelectionOf(i);
     StartPageFile(Pages[i],
                   {.Heading = Options.Heading.View(),
@@ -188,7 +263,8 @@ void StartPages() {
                    // The list beside the page: the second file in the page directory, or the
                    // list itself when the page directory is the board directory.
                    .ListHref = ListFileNames[i],
-                   .FeedHref = FeedFileName},
+                   .FeedHref = FeedFileName,
+                   .AreaPages = &all},
                   Board);
   }
 }
@@ -199,11 +275,16 @@ void WritePageEntries(unsigned lists, const FileInfoRecord& record, bool threeLi
   AppendPageRow(Row, record, threeLines, RowAnchor(record.Area, record.FileName, repeat));
   for (int i = FirstList; i <= ListCount; ++i)
     if ((lists & ListBit(i)) != 0) WritePageRow(Pages[i], Row, record.Area, Board, threeLines);
+  if ((lists & ListBit(AllList)) != 0) {
+    OpenAreaPage(record.Area);
+    WritePageRow(AreaPageFiles.back(), Row, record.Area, Board, threeLines);
+  }
   if ((lists & ListBit(FeedList())) != 0) Feed.Newest.Offer(record, repeat);
 }
 
 void ClosePages() {
   if (!PagesInUse()) return;
+  FinishAreaPage();
   for (int i = FirstList; i <= ListCount; ++i) FinishPageFile(Pages[i]);
   if (ListsBeside) {
     for (int i = FirstList; i <= ListCount; ++i) {
@@ -225,7 +306,9 @@ void ClosePages() {
                                      .Run = moment,
                                      .Lists = std::span<const EntryPageList>(lists, listCount),
                                      .FeedHref = FeedFileName,
-                                     .FeedLabel = Titles[FeedList()]});
+                                     .FeedLabel = Titles[FeedList()],
+                                     .AreaPages = &Pages[AllList].Tally,
+                                     .Board = &Board});
   FinishFeedFile(Feed, FeedTopOf(moment), Board);
 }
 

@@ -3,7 +3,11 @@
 // Atom feed new-files.atom of the newest files (of since.lst with a new-since date, else of
 // monthly.lst), and each list in use itself under its own name (byte for byte the list that the
 // board directory gets), all published with the lists, all or nothing. A page directory that is
-// the board directory gets no second list: its pages link to the lists beside them there.
+// the board directory gets no second list: its pages link to the lists beside them there. Each
+// area of all.lst gets a page of its own too (area-A.html...: the area's table with the links to
+// the other pages), and every page and the feed a gzip copy beside it (all.html.gz), made as it is
+// written. Only all.lst's areas get pages: since.lst and monthly.lst hold a board's newest files,
+// a small part of it, so their pages stay small, while all.lst's page holds every file.
 //
 // Each page takes exactly the entries of its list: its counts are tallied while the records are
 // read in, its top is written when the first record comes out of the sort, its rows as the lists
@@ -12,6 +16,7 @@
 // Without /W: every function here does nothing. A failed operation ends the run with its report.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -43,9 +48,14 @@ void CopyListLines(int list, std::string_view lines);
 void CreatePages();
 
 // The names in the page directory of a list not in use that a run retires, the page first: its
-// page, and the list beside it unless the page directory is the board directory (whose list is
-// the board's own). A name counts only when roster wrote the page (pages/page_mark.h).
+// page, its gzip copy, and the list beside it unless the page directory is the board directory
+// (whose list is the board's own). A name counts only when roster wrote the page
+// (pages/page_mark.h).
 std::vector<std::string_view> RetiredPageNames(int list, bool pageDirectoryIsBoardDirectory);
+
+// The names in the page directory of the page of the area of that key (AreaKey) and of its gzip
+// copy: area-A.html, area-A.html.gz (pages/page_text.h's AreaPageName).
+std::vector<std::string> AreaPageNames(int key);
 
 // Counts a record just read in on the pages of the lists that take it (ListsTaking's bits).
 void TallyForPages(const FileInfoRecord& record, unsigned lists);

@@ -50,6 +50,44 @@ void AppendList(std::string& out, const EntryPageList& list) {
   out.append(")</a></li>\n");
 }
 
+// The lists and their counts for the head's description: "File lists: All files, 1,234 files".
+void AppendDescription(std::string& out, const EntryPageTop& top) {
+  out.append("<meta name=\"description\" content=\"File lists");
+  const char* separator = ": ";
+  for (const EntryPageList& list : top.Lists) {
+    out.append(separator);
+    text::AppendOptionTextHtml(out, list.Label);
+    out.append(", ");
+    AppendGroupedCount(out, list.Totals.Entries);
+    out.append(list.Totals.Entries == 1 ? " file" : " files");
+    separator = "; ";
+  }
+  out.append("\">\n");
+}
+
+// Each area with a page of its own, linked to it, with its count and size.
+void AppendAreaPages(std::string& out, const EntryPageTop& top) {
+  if (top.AreaPages == nullptr || top.Board == nullptr || top.AreaPages->All.Entries == 0) return;
+  out.append("<h2>Areas</h2>\n<ul class=\"areas\">\n");
+  for (int key = 0; key < AreaKeyCount; ++key) {
+    const AreaTally& area = top.AreaPages->Areas[key];
+    if (area.Entries == 0) continue;
+    out.append("<li><a href=\"");
+    AppendHref(out, AreaPageName(AreaOfKey(key)));
+    out.append("\">");
+    AppendAreaNameHtml(out, AreaOfKey(key), *top.Board);
+    out.append("</a> <span class=\"count\">");
+    AppendGroupedCount(out, area.Entries);
+    out.append(area.Entries == 1 ? " file, " : " files, ");
+    out.append("<span title=\"");
+    AppendExactBytes(out, area.TotalSize);
+    out.append("\">");
+    AppendSizeWithUnit(out, area.TotalSize);
+    out.append("</span></span></li>\n");
+  }
+  out.append("</ul>\n");
+}
+
 }  // namespace
 
 void AppendEntryPage(std::string& out, const EntryPageTop& top) {
@@ -65,6 +103,8 @@ void AppendEntryPage(std::string& out, const EntryPageTop& top) {
     out.append("File lists of the board");
   }
   out.append("</title>\n");
+  AppendDescription(out, top);
+  out.append(PageIconLink);
   if (!top.FeedHref.empty()) {
     out.append("<link rel=\"alternate\" type=\"application/atom+xml\" href=\"");
     AppendHref(out, top.FeedHref);
@@ -87,6 +127,7 @@ void AppendEntryPage(std::string& out, const EntryPageTop& top) {
   out.append("</header>\n<main>\n<h2>File lists</h2>\n<ul>\n");
   for (const EntryPageList& list : top.Lists) AppendList(out, list);
   out.append("</ul>\n");
+  AppendAreaPages(out, top);
   if (!top.FeedHref.empty()) {
     out.append("<h2>Feed</h2>\n<p><a href=\"");
     AppendHref(out, top.FeedHref);
@@ -97,17 +138,17 @@ void AppendEntryPage(std::string& out, const EntryPageTop& top) {
   out.append("</main>\n</body>\n</html>\n");
 }
 
-void CreateEntryPageFile(platform::TextFileOut& file, int directory, std::string_view name) {
-  platform::CreateOutputFile(file, directory, name, &PageMark());
+void CreateEntryPageFile(PageOutput& file, int directory, std::string_view name) {
+  CreatePageOutput(file, directory, name);
   platform::CheckIo(platform::CreateEntryPageSite);
 }
 
-void WriteEntryPageFile(platform::TextFileOut& file, const EntryPageTop& top) {
+void WriteEntryPageFile(PageOutput& file, const EntryPageTop& top) {
   std::string page;
   AppendEntryPage(page, top);
-  platform::WriteTextBytes(file, page);
+  WritePageOutput(file, page);
   platform::CheckIo(platform::WriteEntryPageSite);
-  platform::CloseTextFile(file);  // synced to disk, then closed
+  ClosePageOutput(file);  // both synced to disk, then closed
   platform::CheckIo(platform::CloseEntryPageSite);
 }
 

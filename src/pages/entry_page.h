@@ -9,11 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "pages/page_output.h"
 #include "pages/page_text.h"
-
-namespace platform {
-struct TextFileOut;
-}  // namespace platform
 
 namespace roster {
 
@@ -35,20 +32,25 @@ struct EntryPageTop {
   std::span<const EntryPageList> Lists = {};  // in list order
   std::string_view FeedHref = {};             // the feed, relative to the entry page
   std::string_view FeedLabel = {};            // which files it holds, in words (UTF-8)
+  // The areas that have pages of their own (AreaPageName), as all.lst's tally gives them, and
+  // the board whose names they have; null: none.
+  const PageTally* AreaPages = nullptr;
+  const BoardConfig* Board = nullptr;
 };
 
 // The whole entry page: a document with a lang, a title naming the board's file lists, the feed's
-// link in the head, a header (heading, phone message, run time), the main part with the lists and
-// the feed's link; its own small style sheet, light or dark by the reader's setting. Never fails.
+// link, a description of the lists with their counts and an icon in the head, a header (heading,
+// phone message, run time), the main part with the lists, the areas' pages and the feed's link; its
+// own small style sheet, light or dark by the reader's setting. Never fails.
 void AppendEntryPage(std::string& out, const EntryPageTop& top);
 
 // Creates the entry page's temporary file for the final name in the directory (publish.h); a
 // final name that cannot be replaced (a file that roster did not write among them: page_mark.h)
 // ends the run with 005 at 0004:0050.
-void CreateEntryPageFile(platform::TextFileOut& file, int directory, std::string_view name);
+void CreateEntryPageFile(PageOutput& file, int directory, std::string_view name);
 
 // Writes the entry page and closes its file, synced for publication; a failed write ends the run
 // at 0004:0051, a failed close or sync at 0004:0052.
-void WriteEntryPageFile(platform::TextFileOut& file, const EntryPageTop& top);
+void WriteEntryPageFile(PageOutput& file, const EntryPageTop& top);
 
 }  // namespace roster

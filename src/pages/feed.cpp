@@ -186,7 +186,7 @@ void AppendFeed(std::string& out, const FeedTop& top, std::span<const FeedFile> 
 
 void CreateFeedFile(FeedOutput& feed, int directory, std::string_view name) {
   feed.Newest.Clear();
-  platform::CreateOutputFile(feed.File, directory, name, &PageMark());
+  CreatePageOutput(feed.File, directory, name);
   platform::CheckIo(platform::CreateFeedSite);
 }
 
@@ -194,9 +194,9 @@ void FinishFeedFile(FeedOutput& feed, const FeedTop& top, const BoardConfig& boa
   const std::vector<FeedFile> files = feed.Newest.NewestFirst();
   std::string text;
   AppendFeed(text, top, files, board);
-  platform::WriteTextBytes(feed.File, text);
+  WritePageOutput(feed.File, text);
   platform::CheckIo(platform::WriteFeedSite);
-  platform::CloseTextFile(feed.File);  // synced to disk, then closed
+  ClosePageOutput(feed.File);  // both synced to disk, then closed
   platform::CheckIo(platform::CloseFeedSite);
 }
 

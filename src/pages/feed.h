@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "board/records.h"
+#include "pages/page_output.h"
 #include "pages/page_text.h"
-#include "platform/text_output.h"
 
 namespace roster {
 
@@ -86,7 +86,7 @@ std::string FeedEntryId(std::string_view heading, const FeedFile& file);
 
 // The feed being made in a run: its file and the files offered so far.
 struct FeedOutput {
-  platform::TextFileOut File;
+  PageOutput File;  // the feed and its gzip copy
   NewestFiles Newest;
 };
 

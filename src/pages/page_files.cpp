@@ -16,7 +16,7 @@ namespace {
 std::string Piece;
 
 void WritePiece(PageFile& page, platform::FailureSite site) {
-  platform::WriteTextBytes(page.File, Piece);
+  WritePageOutput(page.File, Piece);
   platform::CheckIo(site);
 }
 
@@ -29,7 +29,7 @@ int OpenPageDirectory(std::string_view path) {
 }
 
 void CreatePageFile(PageFile& page, int directory, std::string_view name) {
-  platform::CreateOutputFile(page.File, directory, name, &PageMark());
+  CreatePageOutput(page.File, directory, name);
   platform::CheckIo(platform::CreatePageSite);
 }
 
@@ -51,7 +51,7 @@ void FinishPageFile(PageFile& page) {
   Piece.clear();
   AppendPageFinish(Piece, page.Section);
   WritePiece(page, platform::PageFinishSite);
-  platform::CloseTextFile(page.File);  // synced to disk, then closed
+  ClosePageOutput(page.File);  // both synced to disk, then closed
   platform::CheckIo(platform::ClosePageSite);
 }
 

@@ -7,15 +7,15 @@
 #include <string_view>
 
 #include "board/records.h"
+#include "pages/page_output.h"
 #include "pages/page_text.h"
-#include "platform/text_output.h"
 
 namespace roster {
 
 // One page being written: its file, the counts of its entries (tallied before the sort, as the
 // page's top shows them before its rows), and the area whose section stands open.
 struct PageFile {
-  platform::TextFileOut File;
+  PageOutput File;  // the page and its gzip copy
   PageTally Tally;
   PageSection Section;
 };

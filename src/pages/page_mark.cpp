@@ -21,7 +21,11 @@ constexpr std::string_view FeedGeneratorEnd = ">roster</generator>";
 constexpr std::string_view EarlierPageStyle =
     "<style>\n:root{color-scheme:light dark;--bg:#fff;--fg:#1a1a1a;--muted:#595959;--rule:#";
 
-constexpr std::string_view Signs[] = {PageGeneratorStart, FeedGeneratorEnd, EarlierPageStyle};
+// The start of a gzip copy's header comment, which zlib writes as it is, near the file's start.
+constexpr std::string_view GzipCommentStart = "written by roster ";
+
+constexpr std::string_view Signs[] = {PageGeneratorStart, FeedGeneratorEnd, EarlierPageStyle,
+                                      GzipCommentStart};
 
 constexpr platform::OwnerMark Mark = {
     .Signs = Signs,
@@ -41,6 +45,8 @@ void AppendFeedGenerator(std::string& out) {
   out.append(RosterVersion);
   out.append("\">roster</generator>\n");
 }
+
+std::string GzipComment() { return std::string(GzipCommentStart) + RosterVersion; }
 
 const platform::OwnerMark& PageMark() { return Mark; }
 

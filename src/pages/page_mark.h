@@ -1,6 +1,7 @@
-// roster's mark on the documents it writes in the page directory (the lists' pages, the entry
-// page and the feed), and the mark by which a run knows such a document for its own, so that it
-// replaces or removes only those. The lists beside the pages carry no mark.
+// roster's mark on the documents it writes in the page directory (the lists' pages, the areas'
+// pages, the entry page, the feed and their gzip copies), and the mark by which a run knows such a
+// document for its own, so that it replaces or removes only those. The lists beside the pages carry
+// no mark.
 #pragma once
 
 #include <string>
@@ -16,6 +17,10 @@ void AppendGeneratorMeta(std::string& out);
 // The generator element of the Atom feed, with the program's version and a line end:
 // <generator version="1.1.0">roster</generator>
 void AppendFeedGenerator(std::string& out);
+
+// The comment of a gzip copy's header (page_output.h), with the program's version:
+// "written by roster 1.1.0"; the header keeps it as it is, so the copy carries the mark too.
+std::string GzipComment();
 
 // What a file in the page directory must hold near its start to be one that roster wrote, of
 // any version: the generator mark of a page or of the feed, or, for the pages of versions that

@@ -3,6 +3,8 @@
 // the end. Every stored text is decoded from code page 437 and escaped.
 #include "pages/page_text.h"
 
+#include <cassert>
+
 #include "board/real6.h"
 #include "page_assets.h"
 #include "pages/figures.h"
@@ -56,6 +58,15 @@ constexpr std::string_view PasswordNote =
     "<p class=\"note\">Files marked <span role=\"img\" aria-label=\"with a lock\">"
     "&#x1F512;</span> are password protected.</p>\n";
 
+}  // namespace
+
+const std::string_view PageIconLink =
+    "<link rel=\"icon\" href=\"data:image/svg+xml,%3Csvg xmlns='http://www.w3.org/2000/svg' "
+    "viewBox='0 0 16 16'%3E%3Crect width='16' height='16' rx='3' fill='%23245'/%3E%3Cpath "
+    "d='M4 4.5h8M4 8h8M4 11.5h5' stroke='%23fff' stroke-width='1.6'/%3E%3C/svg%3E\">\n";
+
+namespace {
+
 bool IsBlank(std::string_view text) {
   return text.find_first_not_of(' ') == std::string_view::npos;
 }
@@ -69,15 +80,6 @@ void AppendHexByte(std::string& out, char c) {
   const auto byte = static_cast<std::uint8_t>(c);
   out.push_back(HexDigits[byte >> 4]);
   out.push_back(HexDigits[byte & 0x0F]);
-}
-
-ShortString<1> AreaOfKey(int key) {
-  ShortString<1> area;
-  if (key > 0) {
-    const char byte = static_cast<char>(key - 1);
-    area.Assign(std::string_view(&byte, 1));
-  }
-  return area;
 }
 
 // A size with its unit, in an element of the tag with the exact bytes in a title when the unit
@@ -179,21 +181,69 @@ void AppendBlockRules(std::string& out, const PageTally& tally) {
   out.append("}\n");
 }
 
-void AppendIndex(std::string& out, const PageTally& tally, const BoardConfig& board) {
+// The index of a list's page: each area with an entry, linked to its section, with its count and
+// size (the section's heading links the area's own page). On an area's page: every area with a
+// page, each linked to it with its count and size, but the page's own area, linked to its section
+// and marked current (the filter finds an area's entry by the link to its section).
+void AppendIndex(std::string& out, const PageTop& top, const PageTally& tally,
+                 const BoardConfig& board) {
   out.append(
       "<nav class=\"areas\" aria-labelledby=\"areas\">\n<h2 id=\"areas\">Areas</h2>\n<ul>\n");
+  const bool areaPage = top.OwnArea >= 0;
+  const PageTally& listed = areaPage ? *top.AreaPages : tally;
   for (int key = 0; key < AreaKeyCount; ++key) {
-    const AreaTally& area = tally.Areas[key];
+    const AreaTally& area = listed.Areas[key];
     if (area.Entries == 0) continue;
-    out.append("<li><a href=\"#");
-    out.append(AreaAnchor(AreaOfKey(key)));
-    out.append("\">");
-    AppendAreaNameHtml(out, AreaOfKey(key), board);
+    const ShortString<1> letter = AreaOfKey(key);
+    if (!areaPage || key == top.OwnArea) {
+      out.append("<li><a href=\"#");
+      out.append(AreaAnchor(letter));
+      out.append(key == top.OwnArea ? "\" aria-current=\"page\">" : "\">");
+    } else {
+      out.append("<li><a href=\"");
+      out.append(AreaPageName(letter));
+      out.append("\">");
+    }
+    AppendAreaNameHtml(out, letter, board);
     out.append("</a> <span class=\"count\">");
     AppendCountAndSize(out, area);
     out.append("</span></li>\n");
   }
   out.append("</ul>\n</nav>\n");
+}
+
+// The number of areas with an entry in the tally.
+int AreasIn(const PageTally& tally) {
+  int areas = 0;
+  for (const AreaTally& area : tally.Areas)
+    if (area.Entries > 0) ++areas;
+  return areas;
+}
+
+// What the page lists, with its counts, for the head's description: "All files: 1,234 files,
+// 56.7 MB, in 12 areas".
+void AppendDescription(std::string& out, const PageTop& top, const PageTally& tally,
+                       const BoardConfig& board) {
+  out.append("<meta name=\"description\" content=\"");
+  if (top.OwnArea >= 0) {
+    out.append("All files in ");
+    AppendAreaNameHtml(out, AreaOfKey(top.OwnArea), board);
+  } else if (!top.Selection.empty()) {
+    text::AppendOptionTextHtml(out, top.Selection);
+  } else {
+    out.append("Files");
+  }
+  out.append(": ");
+  AppendGroupedCount(out, tally.All.Entries);
+  out.append(tally.All.Entries == 1 ? " file, " : " files, ");
+  AppendSizeWithUnit(out, tally.All.TotalSize);
+  const int areas = AreasIn(tally);
+  if (areas > 1) {
+    out.append(", in ");
+    out.append(std::to_string(areas));
+    out.append(" areas");
+  }
+  out.append("\">\n");
 }
 
 void AppendCell(std::string& out, std::string_view attributes, std::string_view cp437Text) {
@@ -211,9 +261,7 @@ void AppendDateCell(std::string& out, std::string_view storedDate) {
     AppendCell(out, "", storedDate);
     return;
   }
-  out.append("<td><time datetime=\"");
-  out.append(iso);
-  out.append("\">");
+  out.append("<td><time>");
   out.append(iso);
   out.append("</time></td>");
 }
@@ -236,6 +284,30 @@ void AddToTally(PageTally& tally, const ShortString<1>& area, const Real6& size)
   areaTally.TotalSize += value;
   ++tally.All.Entries;
   tally.All.TotalSize += value;
+}
+
+ShortString<1> AreaOfKey(int key) {
+  assert(key >= 0 && key < AreaKeyCount);
+  ShortString<1> area;
+  if (key > 0) {
+    const char byte = static_cast<char>(key - 1);
+    area.Assign(std::string_view(&byte, 1));
+  }
+  return area;
+}
+
+std::string AreaPageName(const ShortString<1>& area) {
+  if (area.Size() == 0) return "area-none.html";
+  const char c = area.Chars[0];
+  std::string name = "area-";
+  if (c >= 'A' && c <= 'Z') {
+    name.push_back(c);
+  } else {
+    name.push_back('x');
+    AppendHexByte(name, c);
+  }
+  name.append(".html");
+  return name;
 }
 
 std::string AreaAnchor(const ShortString<1>& area) {
@@ -290,11 +362,16 @@ void AppendPageStart(std::string& out, const PageTop& top, const PageTally& tall
   AppendGeneratorMeta(out);
   out.append("<title>");
   AppendHeadingHtml(out, top.Heading, top.TextCapacity);
-  if (!top.Title.empty()) {
+  if (top.OwnArea >= 0) {
+    out.append(": ");
+    AppendAreaNameHtml(out, AreaOfKey(top.OwnArea), board);
+  } else if (!top.Title.empty()) {
     out.append(": ");
     text::AppendOptionTextHtml(out, top.Title);
   }
   out.append("</title>\n");
+  AppendDescription(out, top, tally, board);
+  out.append(PageIconLink);
   if (!top.FeedHref.empty()) {
     out.append("<link rel=\"alternate\" type=\"application/atom+xml\" href=\"");
     text::AppendOptionTextHtml(out, top.FeedHref);
@@ -317,7 +394,11 @@ void AppendPageStart(std::string& out, const PageTop& top, const PageTally& tall
     text::AppendOptionTextHtml(out, top.PhoneMessage, top.TextCapacity);
     out.append("</p>\n");
   }
-  if (!top.Selection.empty()) {
+  if (top.OwnArea >= 0) {
+    out.append("<p class=\"selection\">All files in ");
+    AppendAreaNameHtml(out, AreaOfKey(top.OwnArea), board);
+    out.append("</p>\n");
+  } else if (!top.Selection.empty()) {
     out.append("<p class=\"selection\">");
     text::AppendOptionTextHtml(out, top.Selection);
     out.append("</p>\n");
@@ -334,19 +415,27 @@ void AppendPageStart(std::string& out, const PageTop& top, const PageTally& tall
   out.append("</header>\n<div class=\"find\" id=\"find\" data-files=\"");
   out.append(std::to_string(tally.All.Entries));
   out.append("\"></div>\n");
-  AppendIndex(out, tally, board);
+  AppendIndex(out, top, tally, board);
   out.append("<main>\n");
 }
 
 void AppendAreaStart(std::string& out, const ShortString<1>& area, const BoardConfig& board,
-                     bool threeLines) {
+                     bool threeLines, bool linked) {
   const std::string anchor = AreaAnchor(area);
   out.append("<section id=\"");
   out.append(anchor);
   out.append("\">\n<h2 id=\"h-");
   out.append(anchor);
   out.append("\">");
-  AppendAreaNameHtml(out, area, board);
+  if (linked) {
+    out.append("<a href=\"");
+    out.append(AreaPageName(area));
+    out.append("\">");
+    AppendAreaNameHtml(out, area, board);
+    out.append("</a>");
+  } else {
+    AppendAreaNameHtml(out, area, board);
+  }
   out.append("</h2>\n<table aria-labelledby=\"h-");
   out.append(anchor);
   out.append(threeLines ? "\" class=\"by\">\n" : "\">\n");
@@ -362,8 +451,11 @@ void AppendPageRow(std::string& out, const FileInfoRecord& record, bool threeLin
                    std::string_view rowId) {
   out.append("<tr id=\"");
   out.append(rowId);
-  out.append("\"><th scope=\"row\">");
+  out.append("\"><th scope=\"row\"><a href=\"#");
+  out.append(rowId);
+  out.append("\">");
   text::AppendCp437Html(out, record.FileName.View());
+  out.append("</a>");
   if (record.PasswordFlag == 1) out.append(PasswordMark);
   out.append("</th>");
   AppendDateCell(out, record.UploadDate.View());
@@ -400,7 +492,9 @@ void AppendSectionFor(std::string& out, PageSection& section, const ShortString<
     }
   } else {
     if (section.Open) AppendAreaEnd(out);
-    AppendAreaStart(out, area, board, threeLines);
+    const bool linked =
+        section.AreaPages != nullptr && section.AreaPages->Areas[AreaKey(area)].Entries > 0;
+    AppendAreaStart(out, area, board, threeLines, linked);
     section.Open = true;
     section.Area = area;
     section.BlockRows = 0;

@@ -82,12 +82,33 @@ struct PageTop {
   std::string_view EntryHref = {};
   std::string_view ListHref = {};
   std::string_view FeedHref = {};
+  // The areas that have pages of their own (AreaPageName), as the tally of all.lst's page gives
+  // them; null: none. An area of the page that has one is linked to it from its heading
+  // (PageSection's AreaPages).
+  const PageTally* AreaPages = nullptr;
+  // For an area's page (AreaPages given too): the area's key (AreaKey). Its title and what it
+  // holds name the area, and its index lists every area of AreaPages, each linked to its page but
+  // its own, linked to its section and marked current. -1: a list's page.
+  int OwnArea = -1;
 };
+
+// The link of a page's icon, a small SVG given inline so that no request for one fails, with a
+// line end.
+extern const std::string_view PageIconLink;
 
 // The page's id of an area's section: "area-" and the character for a letter or digit,
 // "area-x" and two hexadecimal digits for any other byte, "area-none" for the empty area. Valid
 // as an HTML id and a URL fragment, and different for every area.
 std::string AreaAnchor(const ShortString<1>& area);
+
+// The name of an area's page in the page directory, safe for every byte of the area and the
+// same whatever the file system's case rules: "area-" and a capital letter as itself, "area-x"
+// and two hexadecimal digits for any other byte (area-x61.html for "a", area-x20.html for a
+// space), "area-none" for the empty area, and ".html".
+std::string AreaPageName(const ShortString<1>& area);
+
+// The area of a key (AreaKey's inverse).
+ShortString<1> AreaOfKey(int key);
 
 // The page's id of an entry's row: the area's anchor, "-", the name's bytes (letters, digits, "."
 // and "-" as they are, any other byte "_" and two hexadecimal digits), and for the repeat-th entry
@@ -102,7 +123,8 @@ std::string RowAnchor(const ShortString<1>& area, const ShortString<12>& name, i
 // or the empty area.
 void AppendAreaNameHtml(std::string& out, const ShortString<1>& area, const BoardConfig& board);
 
-// The document's head (the title "heading: title", the feed's link, the style sheet, a one-line
+// The document's head (the title "heading: title", a description of what the page lists with its
+// counts, an icon given inline, the feed's link, the style sheet, a one-line
 // script that marks the page as scripted so the filter's room is kept), the links to the run's
 // other documents (the entry page, every page with this one marked current, the page's plain-text
 // list, the feed; none for empty fields), the heading, the phone message, the selection, the time
@@ -113,17 +135,18 @@ void AppendAreaNameHtml(std::string& out, const ShortString<1>& area, const Boar
 void AppendPageStart(std::string& out, const PageTop& top, const PageTally& tally,
                      const BoardConfig& board);
 
-// An area's section: its name as a heading (id "h-" and the area's anchor), its table named by
-// the heading, the table's head (the uploader's column only with three lines per entry) and its
-// first block of rows.
+// An area's section: its name as a heading (id "h-" and the area's anchor; linked to the area's
+// page when linked is true), its table named by the heading, the table's head (the uploader's
+// column only with three lines per entry) and its first block of rows.
 void AppendAreaStart(std::string& out, const ShortString<1>& area, const BoardConfig& board,
-                     bool threeLines);
+                     bool threeLines, bool linked = false);
 
 // One entry's row, with the id given (RowAnchor's): the name as the row's header cell (with the
 // password mark when PasswordFlag is 1), the upload date, the size with a unit (the exact bytes in
 // a title), the downloads with thousands separators, the last download, both descriptions, and the
-// uploader with three lines per entry. A date is an ISO date in a <time>, or the stored text when
-// it is not a date.
+// uploader with three lines per entry. The name is a link to the row itself, so that a reader can
+// copy the row's link. A date is an ISO date in a <time> (which needs no datetime: its text is the
+// ISO date), or the stored text when it is not a date.
 void AppendPageRow(std::string& out, const FileInfoRecord& record, bool threeLines,
                    std::string_view rowId);
 
@@ -139,6 +162,9 @@ void AppendPageEnd(std::string& out);
 // The area whose section stands open on a page while its rows stream in, and how many rows the
 // open block of its table holds (a table's rows come in blocks of 100, each a <tbody>).
 struct PageSection {
+  // The areas with pages of their own (PageTop's AreaPages): each section's heading links its
+  // area's page when the area has one. Null: no heading is linked.
+  const PageTally* AreaPages = nullptr;
   bool Open = false;
   ShortString<1> Area;
   std::int32_t BlockRows = 0;

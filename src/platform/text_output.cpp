@@ -3,6 +3,7 @@
 #include "platform/text_output.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -119,6 +120,20 @@ void WriteTextLines(TextFileOut& file, std::string_view text) {
     if (end == std::string_view::npos) break;
     text.remove_prefix(end + LineEnd.size());
   }
+}
+
+void GiveModificationTime(TextFileOut& original, TextFileOut& copy) {
+  FlushTextFile(original);
+  FlushTextFile(copy);
+  if (IoResultPending()) return;
+  struct stat status {};
+  if (::fstat(original.Descriptor, &status) != 0) {
+    FailForErrno(errno, IoContext::Write, "write", copy.Name);
+    return;
+  }
+  const struct timespec times[2] = {{.tv_sec = 0, .tv_nsec = UTIME_OMIT}, status.st_mtim};
+  if (::futimens(copy.Descriptor, times) != 0)
+    FailForErrno(errno, IoContext::Write, "write", copy.Name);
 }
 
 void CloseTextFile(TextFileOut& file) {

@@ -51,6 +51,12 @@ void FlushTextFile(TextFileOut& file);
 // with the failure that it would have given for its own write. Does nothing while a result is
 // pending or when the file is not open; never sets a result.
 void StartWritingBack(TextFileOut& file);
+// Writes out the buffers of both files, then gives the copy the modification time of the original
+// (fstat, futimens), as a server that serves a compressed copy beside a file expects; neither is
+// written again before it is closed. A failed write-out sets its failure as FlushTextFile; a
+// failed fstat or futimens sets the failure of a write of the copy. Does nothing while a result is
+// pending.
+void GiveModificationTime(TextFileOut& original, TextFileOut& copy);
 // Writes out the buffer, syncs a file to be published, then closes. A failed write or sync sets its
 // failure and leaves the file open; a close that fails is a failure like any other
 // (CloseRecordFile, record_file.h). While a result is pending the file is neither written out nor

@@ -15,6 +15,7 @@
 #include "lists/list_set.h"
 #include "lists/run_state.h"
 #include "pages/page_mark.h"
+#include "pages/page_output.h"
 #include "platform/any_case_name.h"
 #include "platform/console.h"
 #include "platform/control_bytes.h"
@@ -38,7 +39,7 @@ namespace {
 // The pages, the entry page and the feed only where roster wrote what stands there. Returns the
 // names in the page directory; a refusal ends the check as it would end the run.
 struct PageName {
-  std::string_view Name;
+  std::string Name;
   const platform::OwnerMark* Mark;  // what a file there must hold, or nothing
 };
 std::vector<PageName> CheckOutputs(const std::string& pageDirectory) {
@@ -54,13 +55,17 @@ std::vector<PageName> CheckOutputs(const std::string& pageDirectory) {
   platform::CheckIo(platform::CheckPageDirectorySite);
   platform::CheckFilesCanBeMade(pageDirectory);
   platform::CheckIo(platform::CheckPageDirectorySite);
-  for (int list = FirstList; list <= ListCount; ++list)
+  for (int list = FirstList; list <= ListCount; ++list) {
     pageNames.push_back({PageFileNames[list], &PageMark()});
+    pageNames.push_back({CompressedName(PageFileNames[list]), &PageMark()});
+  }
   if (!platform::NamesBoardDirectory(pageDirectory))
     for (int list = FirstList; list <= ListCount; ++list)
       pageNames.push_back({ListFileNames[list], nullptr});
-  pageNames.push_back({EntryPageName, &PageMark()});
-  pageNames.push_back({FeedFileName, &PageMark()});
+  for (const char* name : {EntryPageName, FeedFileName}) {
+    pageNames.push_back({name, &PageMark()});
+    pageNames.push_back({CompressedName(name), &PageMark()});
+  }
   for (const PageName& page : pageNames) {
     platform::CheckOutputName(pageDirectory, page.Name, page.Mark);
     platform::CheckIo(platform::CheckOutputNameSite);
@@ -107,6 +112,7 @@ std::vector<PageName> CheckOutputs(const std::string& pageDirectory) {
   // takes ends the check as the sort ends the run.
   const ListRule rule = ListRuleOfRun();
   std::int32_t entries[ListCount + 1] = {};
+  bool areaOfAll[AreaKeyCount] = {};  // the areas of all.lst, which get pages of their own
   std::int32_t recordsRead = 0;
   FileInfoRecord record;
   while (true) {
@@ -125,8 +131,20 @@ std::vector<PageName> CheckOutputs(const std::string& pageDirectory) {
     const unsigned lists = ListsTaking(record, rule);
     for (int list = FirstList; list <= ListCount; ++list)
       if (lists & ListBit(list)) ++entries[list];
+    if (lists & ListBit(AllList)) areaOfAll[AreaKey(record.Area)] = true;
   }
   CloseHostFiles();
+  // The areas' pages, which a run makes as their areas come out of the sort, checked as the rest.
+  std::vector<std::string> areaPageNames;
+  if (Options.WritePages)
+    for (int key = 0; key < AreaKeyCount; ++key) {
+      if (!areaOfAll[key]) continue;
+      for (std::string& name : AreaPageNames(key)) {
+        platform::CheckOutputName(pageDirectory, name, &PageMark());
+        platform::CheckIo(platform::CheckOutputNameSite);
+        areaPageNames.push_back(std::move(name));
+      }
+    }
   // The pages of the lists not in use that a run would remove.
   std::vector<std::string> removed;
   if (Options.WritePages) {
@@ -136,14 +154,22 @@ std::vector<PageName> CheckOutputs(const std::string& pageDirectory) {
       for (std::string& name : platform::NamesToRetire(pageDirectory, names, PageMark()))
         removed.push_back(std::move(name));
     }
+    for (int key = 0; key < AreaKeyCount; ++key) {
+      if (areaOfAll[key]) continue;
+      const std::vector<std::string> names = AreaPageNames(key);
+      const std::string_view views[] = {names[0], names[1]};
+      for (std::string& name : platform::NamesToRetire(pageDirectory, views, PageMark()))
+        removed.push_back(std::move(name));
+    }
   }
   std::string written;
   for (int list = FirstList; list <= ListCount; ++list) {
     say(std::string(ListFileNames[list]) + ": " + text::IntText(entries[list]) + " entries");
     written += std::string(written.empty() ? "" : " ") + ListFileNames[list];
   }
-  for (const PageName& page : pageNames)
-    written += " " + (pageDirectory.empty() ? "" : pageDirectory + "/") + std::string(page.Name);
+  const std::string pagePrefix = pageDirectory.empty() ? "" : pageDirectory + "/";
+  for (const PageName& page : pageNames) written += " " + pagePrefix + page.Name;
+  for (const std::string& name : areaPageNames) written += " " + pagePrefix + name;
   say("Would write: " + written);
   if (!removed.empty()) {
     std::string names;

@@ -1,0 +1,87 @@
+// The gzip stream of a document, over zlib's deflate.
+#include "pages/gzip_stream.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cassert>
+#include <new>
+
+namespace roster {
+
+struct DeflateState {
+  z_stream Stream{};
+  gz_header Header{};
+  std::string Comment;  // NUL-terminated for zlib, alive while the header is written
+};
+
+namespace {
+
+// Runs deflate over what the stream holds, appending its output to out, until it has taken all
+// the input (Z_NO_FLUSH) or written everything (Z_FINISH).
+void Drain(DeflateState& state, int flush, std::string& out) {
+  unsigned char buffer[16384];
+  while (true) {
+    state.Stream.next_out = buffer;
+    state.Stream.avail_out = sizeof buffer;
+    const int result = deflate(&state.Stream, flush);
+    assert(result == Z_OK || result == Z_STREAM_END || result == Z_BUF_ERROR);
+    out.append(reinterpret_cast<const char*>(buffer), sizeof buffer - state.Stream.avail_out);
+    if (flush == Z_FINISH ? result == Z_STREAM_END
+                          : state.Stream.avail_in == 0 && state.Stream.avail_out != 0)
+      return;
+  }
+}
+
+}  // namespace
+
+GzipStream::GzipStream() = default;
+GzipStream::~GzipStream() {
+  if (State) deflateEnd(&State->Stream);
+}
+GzipStream::GzipStream(GzipStream&&) noexcept = default;
+GzipStream& GzipStream::operator=(GzipStream&& other) noexcept {
+  if (this != &other) {
+    if (State) deflateEnd(&State->Stream);
+    State = std::move(other.State);
+  }
+  return *this;
+}
+
+void StartGzip(GzipStream& stream, int level, std::string_view comment) {
+  assert(!stream.State);
+  auto state = std::make_unique<DeflateState>();
+  // 15 bits of window, and 16 for a gzip wrapper instead of zlib's.
+  if (deflateInit2(&state->Stream, level, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    throw std::bad_alloc();
+  state->Comment = std::string(comment);
+  state->Header.comment = reinterpret_cast<Bytef*>(state->Comment.data());
+  state->Header.os = 3;  // Unix
+  const int result = deflateSetHeader(&state->Stream, &state->Header);
+  assert(result == Z_OK);
+  (void)result;
+  stream.State = std::move(state);
+}
+
+void AppendGzip(GzipStream& stream, std::string_view bytes, std::string& out) {
+  assert(stream.State);
+  if (bytes.empty()) return;
+  DeflateState& state = *stream.State;
+  // A piece is never near 4 GB, but feed it in parts that fit uInt all the same.
+  while (!bytes.empty()) {
+    const std::size_t part = std::min<std::size_t>(bytes.size(), 1u << 30);
+    state.Stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    state.Stream.avail_in = static_cast<uInt>(part);
+    Drain(state, Z_NO_FLUSH, out);
+    bytes.remove_prefix(part);
+  }
+}
+
+void FinishGzip(GzipStream& stream, std::string& out) {
+  assert(stream.State);
+  Drain(*stream.State, Z_FINISH, out);
+  deflateEnd(&stream.State->Stream);
+  stream.State.reset();
+}
+
+}  // namespace roster

@@ -1,0 +1,40 @@
+// A gzip stream formed as a document is written: each piece of the document is fed to zlib's
+// deflate as it is written, and the compressed bytes that come out are appended for the caller to
+// write beside it, so the document is never read back or held whole. Touches no file.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace roster {
+
+// The deflate level of the pages' copies. On a full board (32,767 files) the copies of level 6
+// hold 2.9 MB and add about 0.5 s to a run; level 1 takes half that time for a third more bytes,
+// level 9 twice the time for 3% fewer (docs/performance.md). The copies are made once a run and
+// sent on every request.
+inline constexpr int PageGzipLevel = 6;
+
+struct DeflateState;  // zlib's stream, kept out of the header
+
+struct GzipStream {
+  std::unique_ptr<DeflateState> State;  // empty when no stream is open
+  GzipStream();
+  ~GzipStream();
+  GzipStream(GzipStream&&) noexcept;
+  GzipStream& operator=(GzipStream&&) noexcept;
+};
+
+// Opens the stream with a gzip header whose comment is the text given (Latin-1, no NUL: the
+// copy's mark, page_mark.h) and no file name or time, so the same document always gives the same
+// bytes. Throws std::bad_alloc when zlib has no memory; nothing else fails.
+void StartGzip(GzipStream& stream, int level, std::string_view comment);
+
+// Compresses the bytes and appends what deflate gives out so far to out. The stream must be open.
+void AppendGzip(GzipStream& stream, std::string_view bytes, std::string& out);
+
+// Ends the stream: appends the rest of the compressed bytes and the gzip trailer (CRC-32 and
+// length) to out, and frees the stream. The stream must be open.
+void FinishGzip(GzipStream& stream, std::string& out);
+
+}  // namespace roster
