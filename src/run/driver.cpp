@@ -34,10 +34,10 @@
 #include "platform/publish.h"
 #include "platform/run_error.h"
 #include "platform/run_identity.h"
-#include "platform/shell_argument.h"
 #include "platform/working_directory.h"
 #include "run/elapsed_time.h"
 #include "sort/sort_engine.h"
+#include "text/shell_argument.h"
 
 namespace roster {
 namespace {
@@ -537,7 +537,7 @@ void ReportWhatBecameOfTheLists(int signal) {
     platform::ReportOnStandardError(
         "the old " + old.Name + " is " + old.TemporaryName +
         "; to put it back, run in the board directory: mv " +
-        platform::ShellArgument(old.TemporaryName) + " " + platform::ShellArgument(old.Name) +
+        text::ShellArgument(old.TemporaryName) + " " + text::ShellArgument(old.Name) +
         (old.Retired ? "; the next run that writes there removes it"
                      : "; the next run that publishes there removes it"));
   }
