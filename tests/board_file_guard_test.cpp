@@ -27,7 +27,9 @@
 #include "platform/faults.h"
 #include "platform/files.h"
 #include "platform/io_result.h"
-#include "platform/publish.h"
+#include "platform/publication.h"
+#include "platform/publish_directories.h"
+#include "platform/temporary_files.h"
 #include "test_support.h"
 
 namespace {

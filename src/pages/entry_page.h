@@ -39,9 +39,9 @@ struct EntryPageTop {
 // the feed's link; its own small style sheet, light or dark by the reader's setting. Never fails.
 void AppendEntryPage(std::string& out, const EntryPageTop& top);
 
-// Creates the entry page's temporary file for the final name in the directory (publish.h); a
-// final name that cannot be replaced (a file that roster did not write among them: page_mark.h)
-// ends the run with 005 at 0004:0050.
+// Creates the entry page's temporary file for the final name in the directory
+// (temporary_files.h); a final name that cannot be replaced (a file that roster did not write
+// among them: page_mark.h) ends the run with 005 at 0004:0050.
 void CreateEntryPageFile(platform::TextFileOut& file, int directory, std::string_view name);
 
 // Writes the entry page and closes its file, synced for publication; a failed write ends the run

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/publish.h"
+#include "platform/owner_mark.h"
 
 namespace roster {
 

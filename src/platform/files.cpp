@@ -164,7 +164,7 @@ int CreateExclusively(const std::string& name) {
 }
 
 // Creates or replaces name for writing (a file for tests and benchmarks, never a list: the lists
-// are published, publish.h).
+// are published, publication.h).
 int CreateForWriting(const std::string& name) {
   // O_NONBLOCK keeps a FIFO of that name that no one reads from stopping the run: the create then
   // fails.

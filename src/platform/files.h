@@ -102,9 +102,9 @@ struct TextFileOut {
 };
 
 // Creates or replaces a file of that name for writing (for tests and benchmarks; the lists and
-// pages are made through publish.h, which hands their descriptors over with AdoptTextFile). On
-// failure the file stays not open and the result is set: 5 for a directory, a socket, or a FIFO
-// that no one reads.
+// pages are made through temporary_files.h, which hands their descriptors over with
+// AdoptTextFile). On failure the file stays not open and the result is set: 5 for a directory, a
+// socket, or a FIFO that no one reads.
 void CreateTextFile(TextFileOut& file, std::string_view name);
 // Makes an open descriptor the text file's, to be synced when it is closed; a descriptor below 0
 // leaves the file not open. Cannot fail, and acts also while a result is pending.
