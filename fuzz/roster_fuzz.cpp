@@ -29,7 +29,7 @@
 #include "platform/console.h"
 #include "platform/faults.h"
 #include "platform/memory.h"
-#include "platform/publish.h"
+#include "platform/temporary_files.h"
 #include "run/driver.h"
 
 namespace {

@@ -27,8 +27,10 @@
 #include "platform/faults.h"
 #include "platform/io_result.h"
 #include "platform/open_files.h"
-#include "platform/publish.h"
+#include "platform/publication.h"
+#include "platform/publish_directories.h"
 #include "platform/record_file.h"
+#include "platform/temporary_files.h"
 #include "platform/text_output.h"
 #include "test_support.h"
 

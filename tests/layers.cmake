@@ -7,8 +7,8 @@
 cmake_minimum_required(VERSION 3.20)
 
 # The rooms from the bottom up; a room may include its own headers and those of lower ranks.
-set(ROOM_RANK_platform 0)
-set(ROOM_RANK_text 1)
+set(ROOM_RANK_text 0)
+set(ROOM_RANK_platform 1)
 set(ROOM_RANK_board 2)
 set(ROOM_RANK_sort 2)
 set(ROOM_RANK_options 3)

@@ -34,8 +34,8 @@
 #include "page_tools.h"
 #include "platform/faults.h"
 #include "platform/memory.h"
-#include "platform/publish.h"
 #include "platform/record_file.h"
+#include "platform/temporary_files.h"
 #include "test_support.h"
 
 namespace {

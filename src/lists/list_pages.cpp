@@ -19,8 +19,10 @@
 #include "pages/page_files.h"
 #include "pages/page_mark.h"
 #include "pages/page_text.h"
-#include "platform/publish.h"
+#include "platform/publication.h"
+#include "platform/publish_directories.h"
 #include "platform/run_error.h"
+#include "platform/temporary_files.h"
 #include "platform/text_output.h"
 
 namespace roster {

@@ -4,8 +4,8 @@
 #include "page_assets.h"
 #include "pages/figures.h"
 #include "pages/page_mark.h"
-#include "platform/publish.h"
 #include "platform/run_error.h"
+#include "platform/temporary_files.h"
 #include "platform/text_output.h"
 #include "text/cp437.h"
 

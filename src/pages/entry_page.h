@@ -44,7 +44,8 @@ struct EntryPageTop {
 // own small style sheet, light or dark by the reader's setting. Never fails.
 void AppendEntryPage(std::string& out, const EntryPageTop& top);
 
-// Creates the entry page's temporary file for the final name in the directory (publish.h); a
+// Creates the entry page's temporary file for the final name in the directory
+// (temporary_files.h); a
 // final name that cannot be replaced (a file that roster did not write among them: page_mark.h)
 // ends the run with 005 at 0004:0050.
 void CreateEntryPageFile(PageOutput& file, int directory, std::string_view name);

@@ -90,9 +90,9 @@ struct FeedOutput {
   NewestFiles Newest;
 };
 
-// Creates the feed's temporary file for the final name in the directory (publish.h); a final name
-// that cannot be replaced there ends the run with 005 (CreateOutputFile's checks, a file that
-// roster did not write among them: page_mark.h) at 0004:0060.
+// Creates the feed's temporary file for the final name in the directory (temporary_files.h); a
+// final name that cannot be replaced there ends the run with 005 (CreateOutputFile's checks, a
+// file that roster did not write among them: page_mark.h) at 0004:0060.
 void CreateFeedFile(FeedOutput& feed, int directory, std::string_view name);
 
 // Writes the feed (AppendFeed of the files kept) and closes the file, synced for publication; a

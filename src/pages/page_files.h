@@ -1,7 +1,8 @@
-// The files of the HTML pages: each page is created as a temporary output file (publish.h) and
-// written piece by piece as page_text.h forms the pieces, each piece as soon as it is formed, so
-// no page is ever held whole. Which pages a run writes, and which rows go on each, is the caller's.
-// Every function checks its operation: a failure ends the run with its report (run_error.h).
+// The files of the HTML pages: each page is created as a temporary output file (temporary_files.h)
+// and written piece by piece as page_text.h forms the pieces, each piece as soon as it is formed,
+// so no page is ever held whole. Which pages a run writes, and which rows go on each, is the
+// caller's. Every function checks its operation: a failure ends the run with its report
+// (run_error.h).
 #pragma once
 
 #include <string_view>

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/publish.h"
+#include "platform/owner_mark.h"
 
 namespace roster {
 

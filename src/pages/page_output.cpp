@@ -3,7 +3,9 @@
 
 #include "pages/page_mark.h"
 #include "platform/io_result.h"
-#include "platform/publish.h"
+#include "platform/publication.h"
+#include "platform/publish_directories.h"
+#include "platform/temporary_files.h"
 
 namespace roster {
 

@@ -2,8 +2,9 @@
 // under the name with ".gz" (all.html.gz), for a web server that sends a compressed copy where
 // it finds one (nginx's gzip_static): every byte written to the document is fed to the copy's
 // deflate stream at once, so the copy is made in the same pass. Both are output files
-// (publish.h), published with the rest of the run, and the copy gets the document's modification
-// time when both are closed. Every function sets the pending result on failure, as files.h does.
+// (temporary_files.h), published with the rest of the run, and the copy gets the document's
+// modification time when both are closed. Every function sets the pending result on failure, as
+// text_output.h does.
 #pragma once
 
 #include <string>

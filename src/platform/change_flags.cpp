@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/io_result.h"
-#include "platform/shell_argument.h"
+#include "text/shell_argument.h"
 
 namespace platform {
 namespace {
@@ -28,7 +28,7 @@ std::string Remedy(std::string_view name, ChangeFlags flags) {
   std::string options = flags.Immutable ? "-i" : "";
   if (flags.AppendOnly) options += both ? " -a" : "-a";
   return std::string("; clear ") + (both ? "the flags" : "the flag") + " with chattr " + options +
-         " " + ShellArgument(name);
+         " " + text::ShellArgument(name);
 }
 
 }  // namespace

@@ -19,8 +19,8 @@
 #include "platform/access_acl.h"
 #include "platform/change_flags.h"
 #include "platform/io_result.h"
-#include "platform/shell_argument.h"
 #include "platform/working_directory.h"
+#include "text/shell_argument.h"
 
 namespace platform {
 namespace {
@@ -80,15 +80,15 @@ std::string ModeRemedy(std::string_view name, PermissionBits bits) {
       return ", and its network share keeps no permission bits; make it safe by mounting it with "
              "the option dir_mode=0755";
   }
-  return "; make it safe with chmod o-w " + ShellArgument(name);
+  return "; make it safe with chmod o-w " + text::ShellArgument(name);
 }
 
 std::string Remedy(const OthersWrite& others, std::string_view name, PermissionBits bits) {
   if (others.ByMode) return ModeRemedy(name, bits);
   if (others.Acl.Found == AclWriter::Kind::Named)
     return std::string("; make it safe with setfacl -x ") + (others.Acl.IsGroup ? "g:" : "u:") +
-           std::to_string(others.Acl.Id) + " " + ShellArgument(name);
-  return "; make it safe with setfacl -b " + ShellArgument(name);
+           std::to_string(others.Acl.Id) + " " + text::ShellArgument(name);
+  return "; make it safe with setfacl -b " + text::ShellArgument(name);
 }
 
 // "is shared (mode 1777: anyone may add files to it)", for a directory with the sticky bit.

@@ -22,8 +22,8 @@
 //
 // A close, a sync and a rename count as writes (a rename meets ENOENT when its temporary file is
 // gone); a seek as a read. A "-" marks an errno that no operation of that kind meets. The create of
-// a temporary list or page (publish.cpp) gives 5 for ENOENT too: its directory is open, so the
-// answer means that no file can be made there (/proc).
+// a temporary list or page (temporary_files.cpp) gives 5 for ENOENT too: its directory is open, so
+// the answer means that no file can be made there (/proc).
 #include "platform/io_result.h"
 
 #include <cerrno>

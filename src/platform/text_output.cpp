@@ -17,7 +17,7 @@ namespace platform {
 namespace {
 
 // Creates or replaces name for writing (a file for tests and benchmarks, never a list: the lists
-// are published, publish.h).
+// are published, temporary_files.h).
 int CreateForWriting(const std::string& name) {
   // O_NONBLOCK keeps a FIFO of that name that no one reads from stopping the run: the create then
   // fails.

@@ -1,4 +1,4 @@
-// Text files written through a buffer: the lists and pages (handed over by publication, publish.h)
+// Text files written through a buffer: the lists and pages (handed over by temporary_files.h)
 // and files for tests and benchmarks. Lines end with CR LF. Each operation leaves its failure
 // behind as the pending I/O result (io_result.h), its number from the table in io_result.cpp; the
 // numbers named below are the ones a caller meets. Every operation on a file that must be open
@@ -22,8 +22,8 @@ struct TextFileOut {
 };
 
 // Creates or replaces a file of that name for writing (for tests and benchmarks; the lists and
-// pages are made through publish.h, which hands their descriptors over with AdoptTextFile). On
-// failure the file stays not open and the result is set: 5 for a directory, a socket, or a FIFO
+// pages are made through temporary_files.h, which hands their descriptors over with AdoptTextFile).
+// On failure the file stays not open and the result is set: 5 for a directory, a socket, or a FIFO
 // that no one reads.
 void CreateTextFile(TextFileOut& file, std::string_view name);
 // Makes an open descriptor the text file's, to be synced when it is closed; a descriptor below 0

@@ -28,12 +28,14 @@
 #include "platform/open_files.h"
 #include "platform/process.h"
 #include "platform/protected_files.h"
-#include "platform/publish.h"
+#include "platform/publication.h"
+#include "platform/publication_report.h"
+#include "platform/publish_directories.h"
 #include "platform/record_file.h"
 #include "platform/run_error.h"
 #include "platform/run_identity.h"
-#include "platform/shell_argument.h"
 #include "platform/stops.h"
+#include "platform/temporary_files.h"
 #include "platform/text_output.h"
 #include "platform/working_directory.h"
 #include "run/check.h"
@@ -277,77 +279,6 @@ void Run(IdentityChange change) {
   ShowFinish(startTime);
 }
 
-// "a", "a and b", "a, b and c".
-std::string NamesInText(const std::vector<std::string>& names) {
-  std::string text;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
-    text += names[i];
-  }
-  return text;
-}
-
-// One part of the account of a partial publication: "since.lst was replaced and could not be put
-// back", "monthly.lst and all.lst were left as they were"; "" for no names.
-std::string NamesWith(const std::vector<std::string>& names, std::string_view one,
-                      std::string_view several) {
-  if (names.empty()) return "";
-  return NamesInText(names) + " " + std::string(names.size() == 1 ? one : several);
-}
-
-// What became of the lists: left as they were, published, or which were replaced and which kept.
-std::string WhatBecameOfTheLists(const platform::PublicationReport& report) {
-  switch (report.Outcome) {
-    case platform::PublicationOutcome::NothingReplaced:
-      return "the lists were left as they were";
-    case platform::PublicationOutcome::Published:
-      return "the lists were published";
-    case platform::PublicationOutcome::Partly:
-      break;
-  }
-  std::string text;
-  for (const std::string& part :
-       {NamesWith(report.Replaced, "was replaced and could not be put back",
-                  "were replaced and could not be put back"),
-        NamesWith(report.Made, "was made and could not be removed",
-                  "were made and could not be removed"),
-        NamesWith(report.Removed, "was removed and could not be put back",
-                  "were removed and could not be put back"),
-        NamesWith(report.Kept, "was left as it was", "were left as they were")}) {
-    if (part.empty()) continue;
-    if (!text.empty()) text += "; ";
-    text += part;
-  }
-  return text;
-}
-
-// The lines on standard error at the end of a run that did not complete, after its own line:
-// what became of the lists (with the stop, when a stop ended it; else only when some list is not
-// as it was), and where each old list is that could not be put back, with how to put it back.
-void ReportWhatBecameOfTheLists(int signal) {
-  const platform::PublicationReport& report = platform::WhatWasPublished();
-  if (signal != 0) {
-    platform::ReportOnStandardError(std::string("interrupted by ") + platform::SignalName(signal) +
-                                    "; " + WhatBecameOfTheLists(report));
-  } else if (report.Outcome != platform::PublicationOutcome::NothingReplaced) {
-    platform::ReportOnStandardError(WhatBecameOfTheLists(report));
-  }
-  for (const platform::OldFileLeft& old : report.OldFiles) {
-    if (old.TemporaryName.empty()) {
-      platform::ReportOnStandardError("the old " + old.Name +
-                                      " is gone: its file system cannot exchange two names, so "
-                                      "the rename replaced it for good");
-      continue;
-    }
-    platform::ReportOnStandardError(
-        "the old " + old.Name + " is " + old.TemporaryName +
-        "; to put it back, run in the board directory: mv " +
-        platform::ShellArgument(old.TemporaryName) + " " + platform::ShellArgument(old.Name) +
-        (old.Retired ? "; the next run that writes there removes it"
-                     : "; the next run that publishes there removes it"));
-  }
-}
-
 // Any allocation that fails ends the run with the report of failure 203.
 [[noreturn]] void RunOutOfMemory() {
   platform::ClearIoResult();
@@ -375,7 +306,7 @@ int RunRoster(const std::vector<std::string>& parameters, IdentityChange change)
     }
   } catch (const platform::RunEnded& ended) {
     exitCode = ended.ExitCode;
-    ReportWhatBecameOfTheLists(ended.Signal);
+    platform::ReportWhatBecameOfTheLists(ended.Signal);
   }
   // A run that ended inside the sort leaves the engine's memory taken and its work file; a run
   // that ended before its lists were published leaves their temporary files. All of it goes.

@@ -1,7 +1,7 @@
 // Shell arguments for the commands in reports: plain names as they are, others single-quoted.
-#include "platform/shell_argument.h"
+#include "text/shell_argument.h"
 
-namespace platform {
+namespace text {
 namespace {
 
 // True when the name can stand in a shell command as it is.
@@ -33,4 +33,4 @@ std::string ShellArgument(std::string_view name) {
   return quoted;
 }
 
-}  // namespace platform
+}  // namespace text

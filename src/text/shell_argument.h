@@ -5,11 +5,11 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace text {
 
 // Returns the name as an argument of a shell command: as it is where it holds only plain
 // characters, else in single quotes (a quote inside as '\''); one that starts with '-' gets "./"
 // so that it is not taken for an option. Fails never.
 std::string ShellArgument(std::string_view name);
 
-}  // namespace platform
+}  // namespace text
