@@ -14,6 +14,7 @@
 #include "platform/io_result.h"
 #include "platform/memory.h"
 #include "platform/run_error.h"
+#include "sort/quicksort_body.h"
 #include "sort/sort_engine.h"
 
 namespace roster {
@@ -83,6 +84,21 @@ FileInfoRecord* Records = nullptr;
 // How many records the block holds for this run: every key that the sort gives back has a place
 // below it.
 std::int32_t RecordsKept = 0;
+// The lists that take record k (DecideLists), decided once as it is read, for the lists, the
+// pages' rows and their counts alike.
+std::uint8_t ListsOfRecord[sortengine::MaxItems];
+static_assert(ListBit(ListCount) <= 0xFF);
+
+// SortKeyLess as a type of its own, so that the quicksort instantiated for it calls it inlined.
+struct SortKeyOrder {
+  bool operator()(const void* first, const void* second) const {
+    SortKey a;
+    SortKey b;
+    std::memcpy(&a, first, sizeof a);
+    std::memcpy(&b, second, sizeof b);
+    return SortKeysInOrder(a, b);
+  }
+};
 
 // Keys taken from the sort ahead of the record being written, so that their records are on their
 // way into the cache by the time they are written.
@@ -118,18 +134,9 @@ SortKey MakeSortKey(const FileInfoRecord& record, std::int32_t index) {
   return key;
 }
 
-bool SortKeyLess(const void* first, const void* second) {
-  SortKey a;
-  SortKey b;
-  std::memcpy(&a, first, sizeof a);
-  std::memcpy(&b, second, sizeof b);
-  // The bytes past a name's length are 0 in both keys, so unequal names differ in their first
-  // different byte within the shorter one's length, or in a byte of the longer one past it, which
-  // then is above 0 and makes the shorter one the smaller, as a proper prefix is. Equal bytes leave
-  // the lengths to decide.
-  if (a.High != b.High) return a.High < b.High;
-  return (a.Low >> 15) < (b.Low >> 15);
-}
+bool SortKeyLess(const void* first, const void* second) { return SortKeyOrder{}(first, second); }
+
+void SortKeys() { sortengine::QuickSortWith(SortKeyOrder{}); }
 
 void InputRecords() {
   platform::GotoXY(25, 13);
@@ -151,7 +158,7 @@ void InputRecords() {
   RecordsKept = 0;
   // The pages' tops give counts that their rows have not reached yet: taken here, before the sort.
   const bool pages = PagesInUse();
-  const ListRule rule = pages ? ListRuleOfRun() : ListRule{};
+  const ListDecider decider = MakeListDecider(ListRuleOfRun());
   // The end is tested before each read, so an empty database is a board with no files.
   while (true) {
     platform::ActOnStop();  // a stop is acted on between two records, not after the whole file
@@ -169,7 +176,9 @@ void InputRecords() {
     platform::CheckIo(WriterSegment, 0x0012);
     const SortKey key = MakeSortKey(record, count);
     sortengine::PutItem(&key);
-    if (pages) TallyForPages(record, ListsTaking(record, rule));
+    const unsigned lists = DecideLists(record, decider);
+    if (count < room) ListsOfRecord[count] = static_cast<std::uint8_t>(lists);
+    if (pages) TallyForPages(record, lists);
     // A sort that has failed takes no more records (the 32768th, say): the rest is not read. An
     // error of the work file that it left pending is reported here.
     if (sortengine::SortResult() != sortengine::SortOk) {
@@ -200,8 +209,6 @@ void WriteLists() {
   platform::CheckIo(WriterSegment, 0x0020);
   LastArea.Assign(" ");
   const bool threeLines = Options.NumberOfLines.View() == "3";
-  // The lists' lower bounds do not change while they are written: widened once.
-  const ListRule rule = ListRuleOfRun();
   const bool pages = PagesInUse();
   StartPages();
   std::string header;
@@ -252,7 +259,7 @@ void WriteLists() {
     const FileInfoRecord& record = Records[SortKeyIndex(key)];
     // Only the lists that take the record get it, and only when one does is its area's
     // header written: into every list in use, so each list heads the area as the others do.
-    const unsigned lists = ListsTaking(record, rule);
+    const unsigned lists = ListsOfRecord[SortKeyIndex(key)];
     if (lists == 0) continue;
     if (record.Area.View() != LastArea.View()) {
       header.clear();

@@ -10,7 +10,8 @@
 //     ResetPageStore       buffer b holds page b, nothing filled, no work file
 //     input()              the caller's input procedure: PutItem (-> PlaceItem) once per item
 //     MarkAllBuffersDirty  every buffer is written out before it takes another page
-//     QuickSort(less)      the items put in order in place, across pages
+//     QuickSort(less)      the items put in order in place, across pages (RunSortWith: its
+//                          sort procedure, QuickSortWith for the caller's predicate)
 //     output()             the caller's output procedure: SortDone / GetItem until done
 //     RemoveWorkFile       closes and erases SOWRK.$$$ when this sort created it
 //     ReleaseBuffers       the blocks given back in the reverse order of their allocation
