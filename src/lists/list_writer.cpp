@@ -159,8 +159,12 @@ void InputRecords() {
   // The pages' tops give counts that their rows have not reached yet: taken here, before the sort.
   const bool pages = PagesInUse();
   const ListDecider decider = MakeListDecider(ListRuleOfRun());
-  // The end is tested before each read, so an empty database is a board with no files.
-  while (true) {
+  // The end is tested before each read, so an empty database is a board with no files. The
+  // records that fit the block are read in one operation; a read that gives no whole record (a
+  // record cut short at the end, which fails with 100) and the record past the block (read, and
+  // tallied, but not kept) are read one at a time.
+  bool sortStopped = false;
+  while (!sortStopped) {
     platform::ActOnStop();  // a stop is acted on between two records, not after the whole file
     bool atEnd = platform::RecordFileAtEnd(FileInfoFile);
     platform::CheckIo(WriterSegment, 0x0011);
@@ -171,22 +175,34 @@ void InputRecords() {
       room = sortengine::MaxItems;
       takeRoom();
     }
-    FileInfoRecord& record = count < room ? Records[count] : refused;
-    platform::ReadRecord(FileInfoFile, &record);
-    platform::CheckIo(WriterSegment, 0x0012);
-    const SortKey key = MakeSortKey(record, count);
-    sortengine::PutItem(&key);
-    const unsigned lists = DecideLists(record, decider);
-    if (count < room) ListsOfRecord[count] = static_cast<std::uint8_t>(lists);
-    if (pages) TallyForPages(record, lists);
-    // A sort that has failed takes no more records (the 32768th, say): the rest is not read. An
-    // error of the work file that it left pending is reported here.
-    if (sortengine::SortResult() != sortengine::SortOk) {
-      platform::CheckIo(WriterSegment, 0x0011);
-      break;
+    std::int32_t got = 0;
+    if (count < room) {
+      got = platform::ReadRecords(FileInfoFile, &Records[count], room - count);
+      platform::CheckIo(WriterSegment, 0x0012);
     }
-    ++count;
-    RecordsKept = std::min(count, room);
+    if (got == 0) {
+      platform::ReadRecord(FileInfoFile, count < room ? &Records[count] : &refused);
+      platform::CheckIo(WriterSegment, 0x0012);
+      got = 1;
+    }
+    for (std::int32_t k = 0; k < got; ++k) {
+      if (k > 0) platform::ActOnStop();
+      const FileInfoRecord& record = count < room ? Records[count] : refused;
+      const SortKey key = MakeSortKey(record, count);
+      sortengine::PutItem(&key);
+      const unsigned lists = DecideLists(record, decider);
+      if (count < room) ListsOfRecord[count] = static_cast<std::uint8_t>(lists);
+      if (pages) TallyForPages(record, lists);
+      // A sort that has failed takes no more records (the 32768th, say): the rest is not read. An
+      // error of the work file that it left pending is reported here.
+      if (sortengine::SortResult() != sortengine::SortOk) {
+        platform::CheckIo(WriterSegment, 0x0011);
+        sortStopped = true;
+        break;
+      }
+      ++count;
+      RecordsKept = std::min(count, room);
+    }
   }
   platform::GotoXY(25, 13);
   platform::WriteScreen("Sorting records...  ");
