@@ -56,20 +56,13 @@ inline PackedKey PackedDateOf(const FileInfoRecord& record) {
   if (date.size() == 8 && IsDigit(date[6]) && IsDigit(date[7])) {
     const int twoDigits = (date[6] - '0') * 10 + (date[7] - '0');
     const char* century = YearOfTwoDigits(twoDigits) < 2000 ? "19" : "20";
+    auto byte = [](char c) { return static_cast<std::uint64_t>(static_cast<unsigned char>(c)); };
     // Characters 7 and 8, "/", then characters 1 to 5 (the sixth falls past the key's 8).
-    const unsigned char widened[10] = {static_cast<unsigned char>(century[0]),
-                                       static_cast<unsigned char>(century[1]),
-                                       static_cast<unsigned char>(date[6]),
-                                       static_cast<unsigned char>(date[7]),
-                                       '/',
-                                       static_cast<unsigned char>(date[0]),
-                                       static_cast<unsigned char>(date[1]),
-                                       static_cast<unsigned char>(date[2]),
-                                       static_cast<unsigned char>(date[3]),
-                                       static_cast<unsigned char>(date[4])};
     PackedKey packed;
-    for (int k = 0; k < 8; ++k) packed.High = packed.High << 8 | widened[k];
-    packed.Low = static_cast<std::uint16_t>(widened[8] << 8 | widened[9]);
+    packed.High = byte(century[0]) << 56 | byte(century[1]) << 48 | byte(date[6]) << 40 |
+                  byte(date[7]) << 32 | byte('/') << 24 | byte(date[0]) << 16 | byte(date[1]) << 8 |
+                  byte(date[2]);
+    packed.Low = static_cast<std::uint16_t>(byte(date[3]) << 8 | byte(date[4]));
     packed.Length = 10;
     return packed;
   }
