@@ -244,16 +244,26 @@ std::string Centred(std::string_view text) {
   return std::string(static_cast<std::size_t>(spaces), ' ') + std::string(text);
 }
 
+// Memory of at least bytes bytes in whole huge pages on a huge page's boundary, asked for as huge
+// pages: a fault for each 2 MiB.
+unsigned char* HugeBlock(std::size_t bytes) {
+  const std::size_t size = (bytes + HugePage - 1) / HugePage * HugePage;
+  void* mapping =
+      ::mmap(nullptr, size + HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapping == MAP_FAILED) return nullptr;
+  auto* start = reinterpret_cast<unsigned char*>(
+      (reinterpret_cast<std::uintptr_t>(mapping) + HugePage - 1) / HugePage * HugePage);
+  (void)::madvise(start, size, MADV_HUGEPAGE);
+  return start;
+}
+
 bool ReadWhole(const char* name, unsigned char*& bytes, std::size_t& size) {
   const int in = ::open(name, O_RDONLY | O_CLOEXEC);
   struct stat status {};
   if (in < 0 || ::fstat(in, &status) != 0) return false;
   size = static_cast<std::size_t>(status.st_size);
-  const std::size_t room = (size + HugePage) / HugePage * HugePage;
-  void* block = ::mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (block == MAP_FAILED) return false;
-  (void)::madvise(block, room, MADV_HUGEPAGE);
-  bytes = static_cast<unsigned char*>(block);
+  bytes = HugeBlock(size + 1);
+  if (bytes == nullptr) return false;
   std::size_t done = 0;
   while (done < size) {
     const ssize_t got = ::read(in, bytes + done, size - done);
@@ -263,10 +273,10 @@ bool ReadWhole(const char* name, unsigned char*& bytes, std::size_t& size) {
   return ::close(in) == 0;
 }
 
-bool WriteAll(int descriptor, const std::string& text) {
+bool WriteAll(int descriptor, const char* bytes, std::size_t count) {
   std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t put = ::write(descriptor, text.data() + done, text.size() - done);
+  while (done < count) {
+    const ssize_t put = ::write(descriptor, bytes + done, count - done);
     if (put <= 0) return false;
     done += static_cast<std::size_t>(put);
   }
@@ -282,10 +292,10 @@ int main(int argc, char** argv) {
   }
   unsigned char* records = nullptr;
   std::size_t size = 0;
-  unsigned char* config = nullptr;
-  std::size_t configSize = 0;
-  if (!ReadWhole("fileinfo.dat", records, size) || !ReadWhole("configwc.bbs", config, configSize) ||
-      configSize < ConfigSize) {
+  static unsigned char config[ConfigSize];
+  const int configFile = ::open("configwc.bbs", O_RDONLY | O_CLOEXEC);
+  if (!ReadWhole("fileinfo.dat", records, size) || configFile < 0 ||
+      ::read(configFile, config, ConfigSize) != ConfigSize || ::close(configFile) != 0) {
     std::perror("roster-reference: read");
     return 1;
   }
@@ -305,8 +315,19 @@ int main(int argc, char** argv) {
                 today.tm_mon + 1);
   const Packed bounds[4] = {{}, Pack(Widened(DateKey(since))), Pack(Widened(monthly)), Pack("")};
 
-  Key* keys = new Key[static_cast<std::size_t>(count) + 1];
-  unsigned char* lists = new unsigned char[static_cast<std::size_t>(count) + 1];
+  // The keys, the lists of each record and the three lists' output buffers in one block of huge
+  // pages.
+  constexpr std::size_t OutputBytes = 1 << 20;
+  constexpr std::size_t Flush = OutputBytes - 4096;  // more than the longest entry or header
+  const std::size_t keyBytes = (static_cast<std::size_t>(count) + 1) * sizeof(Key);
+  unsigned char* block = HugeBlock(keyBytes + MaxRecords + 1 + 3 * OutputBytes);
+  if (block == nullptr) {
+    std::perror("roster-reference: memory");
+    return 1;
+  }
+  Key* keys = reinterpret_cast<Key*>(block);
+  unsigned char* lists = block + keyBytes;
+  char* buffers = reinterpret_cast<char*>(lists + MaxRecords + 1);
   for (int k = 0; k < count; ++k) {
     const unsigned char* record = records + static_cast<std::size_t>(k) * RecordSize;
     keys[k] = MakeKey(record, static_cast<std::uint32_t>(k));
@@ -319,10 +340,28 @@ int main(int argc, char** argv) {
                               "\r\n \r\n              Files with **** under DESC are password "
                               "protected.\r\n" +
                               rule + " \r\n";
-  std::string out[4];
+  const char* names[4] = {"", "since.lst", "monthly.lst", "all.lst"};
+  int descriptors[4] = {-1, -1, -1, -1};
+  std::size_t filled[4] = {};
+  bool written = true;
+  // Appends text to list i's buffer, writing the buffer out once it is nearly full.
+  auto put = [&](int i, std::string_view text) {
+    char* buffer = buffers + static_cast<std::size_t>(i - 1) * OutputBytes;
+    std::memcpy(buffer + filled[i], text.data(), text.size());
+    filled[i] += text.size();
+    if (filled[i] > Flush) {
+      written = written && WriteAll(descriptors[i], buffer, filled[i]);
+      filled[i] = 0;
+    }
+  };
   for (int i = 1; i <= 3; ++i) {
-    out[i].reserve(size + size / 8);
-    out[i] = heading;
+    const std::string temporary = std::string(names[i]) + ".reference-new";
+    descriptors[i] = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (descriptors[i] < 0) {
+      std::perror("roster-reference: create");
+      return 1;
+    }
+    put(i, heading);
   }
   std::string entry;
   std::string header;
@@ -342,7 +381,7 @@ int main(int argc, char** argv) {
         header.push_back(static_cast<char>(area));
       }
       header.append("  [-]  [-]  [-]\r\n \r\n");
-      for (int i = 1; i <= 3; ++i) out[i].append(header);
+      for (int i = 1; i <= 3; ++i) put(i, header);
       lastArea = area;
     }
     entry.clear();
@@ -351,19 +390,17 @@ int main(int argc, char** argv) {
       return 3;
     }
     for (int i = 1; i <= 3; ++i)
-      if ((taken & 1u << i) != 0) out[i].append(entry);
+      if ((taken & 1u << i) != 0) put(i, entry);
   }
-
-  const char* names[4] = {"", "since.lst", "monthly.lst", "all.lst"};
-  int descriptors[4] = {-1, -1, -1, -1};
   for (int i = 1; i <= 3; ++i) {
-    out[i].append(" \r\n" + rule);
-    const std::string temporary = std::string(names[i]) + ".reference-new";
-    descriptors[i] = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (descriptors[i] < 0 || !WriteAll(descriptors[i], out[i])) {
-      std::perror("roster-reference: write");
-      return 1;
-    }
+    put(i, " \r\n" + rule);
+    written =
+        written && WriteAll(descriptors[i], buffers + static_cast<std::size_t>(i - 1) * OutputBytes,
+                            filled[i]);
+  }
+  if (!written) {
+    std::perror("roster-reference: write");
+    return 1;
   }
   for (int i = 1; i <= 3; ++i)
     ::sync_file_range(descriptors[i], 0, 0, SYNC_FILE_RANGE_WRITE);  // a hint: may fail
