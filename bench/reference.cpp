@@ -178,65 +178,73 @@ unsigned ListsOf(const unsigned char* record, const Packed (&bounds)[4]) {
   return lists;
 }
 
-// The size's text, right-aligned in 6 columns; false for a magnitude of 10^11 or more.
-bool AppendSize(std::string& out, const unsigned char* size) {
-  char text[16];
-  int length = 0;
-  if ((size[5] & 0x80) != 0) text[length++] = '-';
-  if (size[0] < 125) {
-    text[length++] = '0';
+inline char* Put(char* at, std::string_view text) {
+  std::memcpy(at, text.data(), text.size());
+  return at + text.size();
+}
+
+inline char* PutSpaces(char* at, int count) {
+  std::memset(at, ' ', static_cast<std::size_t>(count));
+  return at + count;
+}
+
+// Digits of value right-aligned in width columns, "-" ahead of a negative one, never cut.
+inline char* PutRightAligned(char* at, std::uint64_t magnitude, bool negative, int width) {
+  char digits[24];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (negative) digits[count++] = '-';
+  if (count < width) at = PutSpaces(at, width - count);
+  while (count > 0) *at++ = digits[--count];
+  return at;
+}
+
+// The size's text, right-aligned in 6 columns; nullptr for a magnitude of 10^11 or more.
+char* PutSize(char* at, const unsigned char* size) {
+  const bool negative = (size[5] & 0x80) != 0;
+  if (size[0] < 125) return PutRightAligned(at, 0, negative, 6);
+  std::uint64_t mantissa = size[5] & 0x7F;
+  for (int i = 4; i >= 1; --i) mantissa = mantissa << 8 | size[i];
+  mantissa |= std::uint64_t{1} << 39;
+  const int shift = size[0] - 168;
+  std::uint64_t whole;
+  if (shift >= 0) {
+    if (shift > 23) return nullptr;
+    whole = mantissa << shift;
+    if (whole >= 100000000000) return nullptr;
   } else {
-    std::uint64_t mantissa = size[5] & 0x7F;
-    for (int i = 4; i >= 1; --i) mantissa = mantissa << 8 | size[i];
-    mantissa |= std::uint64_t{1} << 39;
-    const int shift = size[0] - 168;
-    std::uint64_t whole;
-    if (shift >= 0) {
-      if (shift > 23) return false;
-      whole = mantissa << shift;
-      if (whole >= 100000000000) return false;
-    } else {
-      whole = mantissa >> -shift;
-      if (whole >= 100000000000) return false;
-      whole += (mantissa >> (-shift - 1)) & 1;
-    }
-    char digits[12];
-    int count = 0;
-    do {
-      digits[count++] = static_cast<char>('0' + whole % 10);
-      whole /= 10;
-    } while (whole != 0);
-    while (count > 0) text[length++] = digits[--count];
+    whole = mantissa >> -shift;
+    if (whole >= 100000000000) return nullptr;
+    whole += (mantissa >> (-shift - 1)) & 1;
   }
-  if (length < 6) out.append(static_cast<std::size_t>(6 - length), ' ');
-  out.append(text, static_cast<std::size_t>(length));
-  return true;
+  return PutRightAligned(at, whole, negative, 6);
 }
 
-void AppendDownloads(std::string& out, std::int16_t value) {
-  const std::string digits = std::to_string(value);
-  if (digits.size() < 2) out.append(2 - digits.size(), ' ');
-  out.append(digits);
-}
-
-bool AppendEntry(std::string& out, const unsigned char* record) {
+// The entry of a record, two lines and an empty one, at the end of room (at least 512 bytes);
+// returns its end, or nullptr for a size it does not form.
+char* PutEntry(char* at, const unsigned char* record) {
   const std::string_view name = Field(record, 2, 12);
-  out.append(name);
-  out.append(static_cast<std::size_t>(std::max<int>(1, 14 - static_cast<int>(name.size()))), ' ');
-  out.append("  U/L on ");
-  out.append(Field(record, 15, 8));
-  out.append(". Desc| ");
-  out.append(Field(record, 24, 40));
-  out.append("\r\nSz= ");
-  if (!AppendSize(out, record + 150)) return false;
-  out.append(". DL=");
-  AppendDownloads(out, static_cast<std::int16_t>(record[148] | record[149] << 8));
-  out.append(" Last=");
-  out.append(Field(record, 137, 8));
-  out.append(record[156] == 1 ? ". ****| " : ".     | ");
-  out.append(Field(record, 65, 40));
-  out.append("\r\n\r\n");
-  return true;
+  at = Put(at, name);
+  at = PutSpaces(at, std::max<int>(1, 14 - static_cast<int>(name.size())));
+  at = Put(at, "  U/L on ");
+  at = Put(at, Field(record, 15, 8));
+  at = Put(at, ". Desc| ");
+  at = Put(at, Field(record, 24, 40));
+  at = Put(at, "\r\nSz= ");
+  at = PutSize(at, record + 150);
+  if (at == nullptr) return nullptr;
+  at = Put(at, ". DL=");
+  const auto downloads = static_cast<std::int16_t>(record[148] | record[149] << 8);
+  at = PutRightAligned(at, static_cast<std::uint64_t>(downloads < 0 ? -downloads : downloads),
+                       downloads < 0, 2);
+  at = Put(at, " Last=");
+  at = Put(at, Field(record, 137, 8));
+  at = Put(at, record[156] == 1 ? ". ****| " : ".     | ");
+  at = Put(at, Field(record, 65, 40));
+  return Put(at, "\r\n\r\n");
 }
 
 std::string Centred(std::string_view text) {
@@ -363,7 +371,7 @@ int main(int argc, char** argv) {
     }
     put(i, heading);
   }
-  std::string entry;
+  char entry[512];
   std::string header;
   int lastArea = ' ';  // an area's byte, -1 for the empty area
   for (int k = 0; k < count; ++k) {
@@ -384,13 +392,14 @@ int main(int argc, char** argv) {
       for (int i = 1; i <= 3; ++i) put(i, header);
       lastArea = area;
     }
-    entry.clear();
-    if (!AppendEntry(entry, record)) {
+    const char* end = PutEntry(entry, record);
+    if (end == nullptr) {
       std::fprintf(stderr, "roster-reference: a size it does not form\n");
       return 3;
     }
+    const std::string_view text(entry, static_cast<std::size_t>(end - entry));
     for (int i = 1; i <= 3; ++i)
-      if ((taken & 1u << i) != 0) put(i, entry);
+      if ((taken & 1u << i) != 0) put(i, text);
   }
   for (int i = 1; i <= 3; ++i) {
     put(i, " \r\n" + rule);
