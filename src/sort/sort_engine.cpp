@@ -11,7 +11,9 @@
 
 namespace sortengine {
 
-EngineState Engine;
+// Constant-initialised: the page map (128 KB of zeros) lies in zeroed memory from the start
+// instead of being cleared by a static initialiser before main.
+constinit EngineState Engine;
 
 SortSizing ComputeSizing(std::int32_t budget, std::int32_t itemSize) {
   SortSizing sizing{SortOk, 0, 0, 0, 0};
