@@ -194,13 +194,16 @@ TEST(ListsTest, ReadFailuresOfALargeDatabaseKeepTheirNumbersPlacesAndTexts) {
   struct Case {
     const char* Name;
     std::size_t ExtraBytes;  // bytes of a record cut short after the whole ones
-    bool FailedRead;         // an injected EIO at the first read of fileinfo.dat
+    int FailedRead;          // the read of fileinfo.dat that an injected EIO fails (0: none)
     int ExitCode;
     const char* Reason;
   } cases[] = {
-      {"100 bytes of a record", 100, false, 100, "the file ends inside a record"},
-      {"one byte of a record", 1, false, 100, "the file ends inside a record"},
-      {"an input/output error", 0, true, 161, "Input/output error"},
+      {"100 bytes of a record", 100, 0, 100, "the file ends inside a record"},
+      {"one byte of a record", 1, 0, 100, "the file ends inside a record"},
+      {"an input/output error at the first read", 0, 1, 161, "Input/output error"},
+      // The whole records come in one read; the piece after them is read on its own.
+      {"an input/output error at the read after the whole records", 100, 2, 161,
+       "Input/output error"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -211,9 +214,11 @@ TEST(ListsTest, ReadFailuresOfALargeDatabaseKeepTheirNumbersPlacesAndTexts) {
     directory.Write("fileinfo.dat",
                     directory.Read("fileinfo.dat") + std::string(c.ExtraBytes, 'x'));
     std::optional<platform::ScopedFault> fault;
-    if (c.FailedRead)
-      fault.emplace(platform::Fault{
-          .Operation = platform::FaultOperation::Read, .FileName = "fileinfo.dat", .Error = EIO});
+    if (c.FailedRead > 0)
+      fault.emplace(platform::Fault{.Operation = platform::FaultOperation::Read,
+                                    .FileName = "fileinfo.dat",
+                                    .Occurrence = c.FailedRead,
+                                    .Error = EIO});
     RunResult run = RunInProcess(directory, {});
     EXPECT_EQ(run.ExitCode, c.ExitCode);
     EXPECT_NE(run.Screen.find("# of Records: 3000\n"), std::string::npos);
