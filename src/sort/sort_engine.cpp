@@ -11,9 +11,8 @@
 
 namespace sortengine {
 
-// Constant-initialised: the page map (128 KB of zeros) lies in zeroed memory from the start
-// instead of being cleared by a static initialiser before main.
-constinit EngineState Engine;
+std::int32_t PageMapTable[MappedPages + 1];
+EngineState Engine;
 
 SortSizing ComputeSizing(std::int32_t budget, std::int32_t itemSize) {
   SortSizing sizing{SortOk, 0, 0, 0, 0};
