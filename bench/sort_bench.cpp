@@ -14,9 +14,10 @@
 //
 // SortKeys/... times the list writer's way through the sort against the same std::sort of the
 // 162-byte records: the records copied into an array in input order, a 16-byte key for each put
-// (MakeSortKey) and sorted (SortKeyLess), and each record fetched back from the array by its
-// key's place, the records of the next keys prefetched a few keys ahead. At the 600,000-byte
-// budget all 32767 keys fit the buffers, so the work file is not used.
+// (MakeSortKey) and sorted (SortKeys: the quicksort with SortKeyLess inlined), and each record
+// fetched back from the array by its key's place, the records of the next keys prefetched a few
+// keys ahead. At the 600,000-byte budget all 32767 keys fit the buffers, so the work file is not
+// used.
 #include "sort_bench.h"
 
 #include <benchmark/benchmark.h>
@@ -175,9 +176,9 @@ void SortBenchmark(benchmark::State& state, int count, Order order, std::int32_t
   keyed = static_cast<FileInfoRecord*>(platform::RecordArea(arrayBytes, arrayBytes));
   // One untimed sort that checks the order and the count.
   inOrder = true;
-  std::int16_t result =
-      keys ? sortengine::RunSort(roster::SortKeySize, PutKeys, roster::SortKeyLess, TakeKeysChecked)
-           : sortengine::RunSort(162, PutAll, roster::RecordLess, TakeAllChecked);
+  std::int16_t result = keys ? sortengine::RunSortWith(roster::SortKeySize, PutKeys,
+                                                       roster::SortKeys, TakeKeysChecked)
+                             : sortengine::RunSort(162, PutAll, roster::RecordLess, TakeAllChecked);
   if (result != sortengine::SortOk || !inOrder ||
       sortengine::LastSortStatistics().ItemCount != count || (keys && keysTaken != count)) {
     state.SkipWithError("RunSort gave a wrong result");
@@ -189,7 +190,7 @@ void SortBenchmark(benchmark::State& state, int count, Order order, std::int32_t
       sortengine::RunSort(162, PutAll, roster::RecordLess, TakeAll);
     } else {
       keyed = static_cast<FileInfoRecord*>(platform::RecordArea(arrayBytes, arrayBytes));
-      sortengine::RunSort(roster::SortKeySize, PutKeys, roster::SortKeyLess, TakeKeys);
+      sortengine::RunSortWith(roster::SortKeySize, PutKeys, roster::SortKeys, TakeKeys);
     }
   };
   auto stdSort = [&input] {

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <optional>
+#include <string>
 
 #include "lists/run_state.h"
 #include "platform/faults.h"
@@ -183,6 +185,54 @@ TEST(ListsTest, PartialLastRecordEndsWith100AfterTheWholeRecords) {
   EXPECT_NE(run.Screen.find("# of Records: 2\n"), std::string::npos);
   EXPECT_NE(run.Screen.find("Reading data file...\nRuntime error 100 at 0003:0012.\n"),
             std::string::npos);
+}
+
+// The database read in one go still fails as record by record: a record cut short after many
+// whole ones, at its end, is 100 at the read's place after the whole records are counted, and a
+// failed read its own number at the same place, with their texts on standard error.
+TEST(ListsTest, ReadFailuresOfALargeDatabaseKeepTheirNumbersPlacesAndTexts) {
+  struct Case {
+    const char* Name;
+    std::size_t ExtraBytes;  // bytes of a record cut short after the whole ones
+    int FailedRead;          // the read of fileinfo.dat that an injected EIO fails (0: none)
+    int ExitCode;
+    const char* Reason;
+  } cases[] = {
+      {"100 bytes of a record", 100, 0, 100, "the file ends inside a record"},
+      {"one byte of a record", 1, 0, 100, "the file ends inside a record"},
+      {"an input/output error at the first read", 0, 1, 161, "Input/output error"},
+      // The whole records come in one read; the piece after them is read on its own.
+      {"an input/output error at the read after the whole records", 100, 2, 161,
+       "Input/output error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    BoardDirectory directory;
+    // More records than one read of 64 KB holds, and more than the records' block holds in
+    // 4 KiB pages.
+    testing_support::WriteGeneratedBoard(directory, 3000);
+    directory.Write("fileinfo.dat",
+                    directory.Read("fileinfo.dat") + std::string(c.ExtraBytes, 'x'));
+    std::optional<platform::ScopedFault> fault;
+    if (c.FailedRead > 0)
+      fault.emplace(platform::Fault{.Operation = platform::FaultOperation::Read,
+                                    .FileName = "fileinfo.dat",
+                                    .Occurrence = c.FailedRead,
+                                    .Error = EIO});
+    RunResult run = RunInProcess(directory, {});
+    EXPECT_EQ(run.ExitCode, c.ExitCode);
+    EXPECT_NE(run.Screen.find("# of Records: 3000\n"), std::string::npos);
+    EXPECT_NE(run.Screen.find("Reading data file...\nRuntime error " + std::to_string(c.ExitCode) +
+                              " at 0003:0012.\n"),
+              std::string::npos);
+    EXPECT_NE(run.Errors.find(std::string("cannot read fileinfo.dat")), std::string::npos)
+        << run.Errors;
+    EXPECT_NE(run.Errors.find(std::string(c.Reason) + " (Runtime error " +
+                              std::to_string(c.ExitCode) + " at 0003:0012)"),
+              std::string::npos)
+        << run.Errors;
+    EXPECT_FALSE(directory.Exists("all.lst"));
+  }
 }
 
 std::vector<roster::FileInfoRecord> ManyRecords(int count) {

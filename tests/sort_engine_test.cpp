@@ -24,6 +24,7 @@
 #include "platform/memory.h"
 #include "platform/open_files.h"
 #include "platform/process.h"
+#include "sort/quicksort_body.h"
 #include "test_support.h"
 
 namespace {
@@ -779,6 +780,46 @@ TEST_F(SortEngineTest, ItemsOfAnySizeSortTheSameWithAndWithoutTheWorkFile) {
       EXPECT_EQ(LastSortStatistics().WorkFileCreated, budget == c.SmallBudget);
       EXPECT_EQ(GenericOutput, expected);
       EXPECT_FALSE(WorkFileExists());
+    }
+  }
+}
+
+// The quicksort instantiated for a predicate type of the caller's (RunSortWith) makes the same
+// comparisons and exchanges as the generic entry: the same permutation of equal items, the same
+// count of comparisons and the same page transfers, spilling and not.
+struct KeyOrderType {
+  bool operator()(const void* first, const void* second) const {
+    return KeyOrder(static_cast<const std::uint8_t*>(first),
+                    static_cast<const std::uint8_t*>(second));
+  }
+};
+void SortWithKeyOrderType() { QuickSortWith(KeyOrderType{}); }
+TEST_F(SortEngineTest, TheInlinedQuicksortMakesTheGenericOnesExchanges) {
+  for (std::uint32_t keyRange : {1u, 5u, 300u}) {
+    for (int count : {2, 40, 3000}) {
+      for (std::int32_t budget : {SmallBudget, platform::DefaultMemoryBudget}) {
+        SCOPED_TRACE(testing::Message()
+                     << "keys " << keyRange << ", items " << count << ", budget " << budget);
+        const std::vector<TestItem> input = RandomItems(count, keyRange, 900 + keyRange + count);
+        platform::ScopedMemoryBudget memory(budget);
+        Caller = CallerState{};
+        Caller.Input = input;
+        ASSERT_EQ(RunSort(TestItemSize, InputItems, ItemLess, OutputItems), SortOk);
+        const std::vector<TestItem> generic = Caller.Output;
+        const SortStatistics genericStatistics = LastSortStatistics();
+        Caller = CallerState{};
+        Caller.Input = input;
+        ASSERT_EQ(RunSortWith(TestItemSize, InputItems, SortWithKeyOrderType, OutputItems), SortOk);
+        EXPECT_EQ(Caller.Output, generic);
+        const SortStatistics inlined = LastSortStatistics();
+        EXPECT_EQ(inlined.Comparisons, genericStatistics.Comparisons);
+        EXPECT_EQ(inlined.PageReads, genericStatistics.PageReads);
+        EXPECT_EQ(inlined.PageWrites, genericStatistics.PageWrites);
+        EXPECT_EQ(inlined.WorkFileCreated, genericStatistics.WorkFileCreated);
+        if (budget == SmallBudget && count == 3000) {
+          EXPECT_TRUE(inlined.WorkFileCreated);
+        }
+      }
     }
   }
 }

@@ -16,6 +16,7 @@
 #include "platform/run_error.h"
 #include "platform/stops.h"
 #include "platform/text_output.h"
+#include "sort/quicksort_body.h"
 #include "sort/sort_engine.h"
 
 namespace roster {
@@ -83,6 +84,21 @@ FileInfoRecord* Records = nullptr;
 // How many records the block holds for this run: every key that the sort gives back has a place
 // below it.
 std::int32_t RecordsKept = 0;
+// The lists that take record k (DecideLists), decided once as it is read, for the lists, the
+// pages' rows and their counts alike.
+std::uint8_t ListsOfRecord[sortengine::MaxItems];
+static_assert(ListBit(ListCount) <= 0xFF);
+
+// SortKeyLess as a type of its own, so that the quicksort instantiated for it calls it inlined.
+struct SortKeyOrder {
+  bool operator()(const void* first, const void* second) const {
+    SortKey a;
+    SortKey b;
+    std::memcpy(&a, first, sizeof a);
+    std::memcpy(&b, second, sizeof b);
+    return SortKeysInOrder(a, b);
+  }
+};
 
 // Keys taken from the sort ahead of the record being written, so that their records are on their
 // way into the cache by the time they are written.
@@ -118,18 +134,9 @@ SortKey MakeSortKey(const FileInfoRecord& record, std::int32_t index) {
   return key;
 }
 
-bool SortKeyLess(const void* first, const void* second) {
-  SortKey a;
-  SortKey b;
-  std::memcpy(&a, first, sizeof a);
-  std::memcpy(&b, second, sizeof b);
-  // The bytes past a name's length are 0 in both keys, so unequal names differ in their first
-  // different byte within the shorter one's length, or in a byte of the longer one past it, which
-  // then is above 0 and makes the shorter one the smaller, as a proper prefix is. Equal bytes leave
-  // the lengths to decide.
-  if (a.High != b.High) return a.High < b.High;
-  return (a.Low >> 15) < (b.Low >> 15);
-}
+bool SortKeyLess(const void* first, const void* second) { return SortKeyOrder{}(first, second); }
+
+void SortKeys() { sortengine::QuickSortWith(SortKeyOrder{}); }
 
 void InputRecords() {
   platform::GotoXY(25, 13);
@@ -151,9 +158,13 @@ void InputRecords() {
   RecordsKept = 0;
   // The pages' tops give counts that their rows have not reached yet: taken here, before the sort.
   const bool pages = PagesInUse();
-  const ListRule rule = pages ? ListRuleOfRun() : ListRule{};
-  // The end is tested before each read, so an empty database is a board with no files.
-  while (true) {
+  const ListDecider decider = MakeListDecider(ListRuleOfRun());
+  // The end is tested before each read, so an empty database is a board with no files. The
+  // records that fit the block are read in one operation; a read that gives no whole record (a
+  // record cut short at the end, which fails with 100) and the record past the block (read, and
+  // tallied, but not kept) are read one at a time.
+  bool sortStopped = false;
+  while (!sortStopped) {
     platform::ActOnStop();  // a stop is acted on between two records, not after the whole file
     bool atEnd = platform::RecordFileAtEnd(FileInfoFile);
     platform::CheckIo(platform::FileInfoAtEndSite);
@@ -164,20 +175,34 @@ void InputRecords() {
       room = sortengine::MaxItems;
       takeRoom();
     }
-    FileInfoRecord& record = count < room ? Records[count] : refused;
-    platform::ReadRecord(FileInfoFile, &record);
-    platform::CheckIo(platform::ReadFileInfoRecordSite);
-    const SortKey key = MakeSortKey(record, count);
-    sortengine::PutItem(&key);
-    if (pages) TallyForPages(record, ListsTaking(record, rule));
-    // A sort that has failed takes no more records (the 32768th, say): the rest is not read. An
-    // error of the work file that it left pending is reported here.
-    if (sortengine::SortResult() != sortengine::SortOk) {
-      platform::CheckIo(platform::FileInfoAtEndSite);
-      break;
+    std::int32_t got = 0;
+    if (count < room) {
+      got = platform::ReadRecords(FileInfoFile, &Records[count], room - count);
+      platform::CheckIo(platform::ReadFileInfoRecordSite);
     }
-    ++count;
-    RecordsKept = std::min(count, room);
+    if (got == 0) {
+      platform::ReadRecord(FileInfoFile, count < room ? &Records[count] : &refused);
+      platform::CheckIo(platform::ReadFileInfoRecordSite);
+      got = 1;
+    }
+    for (std::int32_t k = 0; k < got; ++k) {
+      if (k > 0) platform::ActOnStop();
+      const FileInfoRecord& record = count < room ? Records[count] : refused;
+      const SortKey key = MakeSortKey(record, count);
+      sortengine::PutItem(&key);
+      const unsigned lists = DecideLists(record, decider);
+      if (count < room) ListsOfRecord[count] = static_cast<std::uint8_t>(lists);
+      if (pages) TallyForPages(record, lists);
+      // A sort that has failed takes no more records (the 32768th, say): the rest is not read. An
+      // error of the work file that it left pending is reported here.
+      if (sortengine::SortResult() != sortengine::SortOk) {
+        platform::CheckIo(platform::FileInfoAtEndSite);
+        sortStopped = true;
+        break;
+      }
+      ++count;
+      RecordsKept = std::min(count, room);
+    }
   }
   platform::GotoXY(25, 13);
   platform::WriteScreen("Sorting records...  ");
@@ -200,8 +225,6 @@ void WriteLists() {
   platform::CheckIo(platform::WritingMessageSite);
   LastArea.Assign(" ");
   const bool threeLines = Options.NumberOfLines.View() == "3";
-  // The lists' lower bounds do not change while they are written: widened once.
-  const ListRule rule = ListRuleOfRun();
   const bool pages = PagesInUse();
   StartPages();
   std::string header;
@@ -252,7 +275,7 @@ void WriteLists() {
     const FileInfoRecord& record = Records[SortKeyIndex(key)];
     // Only the lists that take the record get it, and only when one does is its area's
     // header written: into every list in use, so each list heads the area as the others do.
-    const unsigned lists = ListsTaking(record, rule);
+    const unsigned lists = ListsOfRecord[SortKeyIndex(key)];
     if (lists == 0) continue;
     if (record.Area.View() != LastArea.View()) {
       header.clear();

@@ -35,12 +35,24 @@ inline std::int32_t SortKeyIndex(const SortKey& key) {
 // their records; the places are not compared, so the keys of records that RecordLess finds
 // equal are equal. Never fails.
 bool SortKeyLess(const void* first, const void* second);
+// SortKeyLess of two keys in hand. Never fails.
+inline bool SortKeysInOrder(const SortKey& a, const SortKey& b) {
+  // The bytes past a name's length are 0 in both keys, so unequal names differ in their first
+  // different byte within the shorter one's length, or in a byte of the longer one past it, which
+  // then is above 0 and makes the shorter one the smaller, as a proper prefix is. Equal bytes leave
+  // the lengths to decide.
+  if (a.High != b.High) return a.High < b.High;
+  return (a.Low >> 15) < (b.Low >> 15);
+}
+// The sort phase for the keys (RunSortWith): the engine's quicksort with SortKeyLess inlined, the
+// same comparisons and exchanges as QuickSort(SortKeyLess). Failures as QuickSort.
+void SortKeys();
 
 // Reads fileinfo.dat from its start to its end into the records' array (platform::RecordArea),
-// handing the key of each record to PutItem; stops early, without an error of its own, once the
-// sort has failed (the 32768th record, say: it is read and tallied but not kept; the engine's
-// result then says why). A failed read or screen write, or a stop, ends the run with its report;
-// memory that the system refuses ends it with failure 203.
+// deciding each record's lists (DecideLists) and handing the key of each record to PutItem; stops
+// early, without an error of its own, once the sort has failed (the 32768th record, say: it is read
+// and tallied but not kept; the engine's result then says why). A failed read or screen write, or a
+// stop, ends the run with its report; memory that the system refuses ends it with failure 203.
 void InputRecords();
 
 // Whether the first record (a FileInfoRecord) goes before the second: by AreaKey of the area,

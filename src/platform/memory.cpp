@@ -11,7 +11,7 @@
 //
 // The records' block (RecordArea) lies outside the budget: one mapping for every run of the
 // process, grown in place or moved when a run needs more, with huge pages asked for where a run's
-// records fill one.
+// records fill a quarter of one.
 #include "platform/memory.h"
 
 #include <sys/mman.h>
@@ -177,11 +177,15 @@ std::uint8_t* MapRecordBlock(std::size_t size, bool huge) {
   return start;
 }
 
+// From this many bytes in use the block is made of huge pages, rounded up to whole ones: one
+// fault and the clearing of 2 MiB cost less than the 128 faults of 4 KiB pages that 512 KiB take.
+constexpr std::size_t HugeFrom = HugePage / 4;
+
 }  // namespace
 
 void* RecordArea(std::size_t bytes, std::size_t used) {
   static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-  const bool huge = used >= HugePage;
+  const bool huge = used >= HugeFrom;
   const std::size_t size = RoundUp(bytes == 0 ? 1 : bytes, huge ? HugePage : page);
   if (recordBlock.Start == nullptr) {
     recordBlock = RecordBlock{MapRecordBlock(size, huge), size};
@@ -191,10 +195,10 @@ void* RecordArea(std::size_t bytes, std::size_t used) {
     if (moved == MAP_FAILED) throw std::bad_alloc();
     recordBlock = RecordBlock{static_cast<std::uint8_t*>(moved), size};
   }
-  // Huge pages for the whole huge pages that the bytes in use reach into, once they fill one: a
-  // page fault for each 2 MiB instead of each 4 KiB, at the cost of less than one huge page of
-  // memory. Advice only: a system without them gives the memory a page at a time, as for a
-  // smaller use.
+  // Huge pages for the whole huge pages that the bytes in use reach into, once they fill a
+  // quarter of one: a page fault for each 2 MiB instead of each 4 KiB, at the cost of less than
+  // one huge page of memory. Advice only: a system without them gives the memory a page at a time,
+  // as for a smaller use.
   if (huge)
     (void)::madvise(recordBlock.Start, std::min(RoundUp(used, HugePage), recordBlock.Size),
                     MADV_HUGEPAGE);

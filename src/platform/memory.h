@@ -30,8 +30,9 @@ void ReleaseBlock(void* block, std::int32_t bytes);
 // at its end.
 // Memory outside the budget for the records of a run: returns a block of at least bytes bytes
 // (0 or more), page-aligned, reserved so that its pages cost nothing until written. Where the used
-// bytes (those the caller means to write) fill a huge page (2 MiB) or more, the block starts on a
-// huge page's boundary and the huge pages that they reach into are asked for (transparent huge
+// bytes (those the caller means to write) fill a quarter of a huge page (2 MiB) or more, the block
+// is whole huge pages on a huge page's boundary and the huge pages that they reach into are asked
+// for (transparent huge
 // pages, as advice: a system without them gives 4 KiB pages), so that they are taken in with a
 // page fault for each 2 MiB. One block serves every run of a process: a call that fits the block
 // returns it again with its contents as they were, a larger one grows it with its contents kept

@@ -267,7 +267,7 @@ void Run(IdentityChange change) {
   CreatePages();
   StartLists();
   // The records stay with the list writer; the sort orders their keys.
-  std::int16_t result = sortengine::RunSort(SortKeySize, InputRecords, SortKeyLess, WriteLists);
+  std::int16_t result = sortengine::RunSortWith(SortKeySize, InputRecords, SortKeys, WriteLists);
   if (result != sortengine::SortOk) EndAfterFailedSort(result);
   // Every list and page is written but its last lines: the disk starts on all of them at once,
   // and each close's sync below waits for what is left of one.

@@ -10,7 +10,8 @@
 //     ResetPageStore       buffer b holds page b, nothing filled, no work file
 //     input()              the caller's input procedure: PutItem (-> PlaceItem) once per item
 //     MarkAllBuffersDirty  every buffer is written out before it takes another page
-//     QuickSort(less)      the items put in order in place, across pages
+//     QuickSort(less)      the items put in order in place, across pages (RunSortWith: its
+//                          sort procedure, QuickSortWith for the caller's predicate)
 //     output()             the caller's output procedure: SortDone / GetItem until done
 //     RemoveWorkFile       closes and erases SOWRK.$$$ when this sort created it
 //     ReleaseBuffers       the blocks given back in the reverse order of their allocation
@@ -71,6 +72,10 @@ constexpr std::int32_t MaxPageBytes = MaxPageBlocks * RecordBytes;  // 65,024
 // page -1 (the "keep nothing" page of GetItem) are in the map too and are never resident.
 constexpr std::int32_t MappedPages = 32768;
 
+// The page map's entries (EngineState::BufferOfPage): a plain array, so that its 128 KB lie in
+// memory that starts zeroed and no initialiser clears them before the program starts.
+extern std::int32_t PageMapTable[MappedPages + 1];
+
 // The fields bear the names that the comments of the engine use; counts and sizes are held in 32
 // bits. BufferCount has no limit of its own (128 at the default budget): the buffer tables are
 // sized to it at each RunSort.
@@ -102,8 +107,9 @@ struct EngineState {
   // The inverse of BufferPage: for page p, BufferOfPage[p + 1] is 1 + the buffer that holds it,
   // or 0 when none does. A page is in at most one buffer, so this is the lowest-index search in
   // one step. The table starts all 0 (no page held), and entries from MapEntriesUsed on stay 0, so
-  // a new sort clears only the entries that the last one used.
-  std::int32_t BufferOfPage[MappedPages + 1] = {};
+  // a new sort clears only the entries that the last one used. It is PageMapTable, MappedPages + 1
+  // entries.
+  std::int32_t* BufferOfPage = PageMapTable;
   std::int32_t MapEntriesUsed = 0;
 
   // Statistics of this sort (LastSortStatistics).

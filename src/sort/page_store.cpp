@@ -43,7 +43,7 @@ void ResetPageStore() {
   assert(Engine.ItemsPerPage >= 1 && Engine.ItemsPerPage * Engine.ItemSize <= Engine.PageBytes);
   std::fill(Engine.BufferOfPage, Engine.BufferOfPage + Engine.MapEntriesUsed, 0);
   // Invariant: the whole map is 0 now: MapPage has never set an entry from MapEntriesUsed on.
-  assert(std::all_of(std::begin(Engine.BufferOfPage), std::end(Engine.BufferOfPage),
+  assert(std::all_of(std::begin(PageMapTable), std::end(PageMapTable),
                      [](std::int32_t entry) { return entry == 0; }));
   Engine.MapEntriesUsed = 0;
   for (std::int32_t b = 0; b < Engine.BufferCount; ++b) {

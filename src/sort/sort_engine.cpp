@@ -11,6 +11,7 @@
 
 namespace sortengine {
 
+std::int32_t PageMapTable[MappedPages + 1];
 EngineState Engine;
 
 SortSizing ComputeSizing(std::int32_t budget, std::int32_t itemSize) {
@@ -83,8 +84,23 @@ void ReleaseBuffers() {
 
 }  // namespace
 
+namespace {
+
+// The predicate of the RunSort in progress, for its sort phase.
+LessPredicate RunningPredicate = nullptr;
+
+void QuickSortWithRunningPredicate() { QuickSort(RunningPredicate); }
+
+}  // namespace
+
 std::int16_t RunSort(std::int16_t itemSize, InputProcedure input, LessPredicate less,
                      OutputProcedure output) {
+  RunningPredicate = less;
+  return RunSortWith(itemSize, input, QuickSortWithRunningPredicate, output);
+}
+
+std::int16_t RunSortWith(std::int16_t itemSize, InputProcedure input, SortProcedure sort,
+                         OutputProcedure output) {
   ResetStatistics();
   // An item size below 2 gives SortBadItemSize, too little memory SortNoRoom: then nothing is
   // taken and none of the caller's procedures is called.
@@ -110,7 +126,7 @@ std::int16_t RunSort(std::int16_t itemSize, InputProcedure input, LessPredicate 
 
   if (Engine.SortError == SortOk) {
     MarkAllBuffersDirty();  // the sort phase
-    QuickSort(less);
+    sort();
     Engine.NextOut = 0;
     if (Engine.SortError == SortOk) output();  // the output phase
   }

@@ -32,6 +32,13 @@ using OutputProcedure = void (*)();
 // memory are given back whenever RunSort returns; when ExitRun throws out of it, AbandonSort does.
 std::int16_t RunSort(std::int16_t itemSize, InputProcedure input, LessPredicate less,
                      OutputProcedure output);
+// A sort phase: QuickSortWith (quicksort_body.h) instantiated for a predicate of the caller's.
+using SortProcedure = void (*)();
+// RunSort with the sort phase given instead of the predicate, so that the quicksort can call the
+// caller's comparison inlined: the same phases, results and clean-up, the same comparisons and
+// exchanges as RunSort with that predicate.
+std::int16_t RunSortWith(std::int16_t itemSize, InputProcedure input, SortProcedure sort,
+                         OutputProcedure output);
 // For the input procedure: copies the item in as the next one. Does nothing once a result code
 // is set; the 32768th item sets SortTooManyItems, and a failed work file SortCreateFailed or
 // SortWriteFailed (the item that met the failure is still counted).
