@@ -11,15 +11,15 @@
 namespace roster {
 
 // The generator element of an HTML page's head, with the program's version and a line end:
-// <meta name="generator" content="roster 1.1.0">
+// <meta name="generator" content="roster 1.2.0">
 void AppendGeneratorMeta(std::string& out);
 
 // The generator element of the Atom feed, with the program's version and a line end:
-// <generator version="1.1.0">roster</generator>
+// <generator version="1.2.0">roster</generator>
 void AppendFeedGenerator(std::string& out);
 
 // The comment of a gzip copy's header (page_output.h), with the program's version:
-// "written by roster 1.1.0"; the header keeps it as it is, so the copy carries the mark too.
+// "written by roster 1.2.0"; the header keeps it as it is, so the copy carries the mark too.
 std::string GzipComment();
 
 // What a file in the page directory must hold near its start to be one that roster wrote, of
