@@ -12,8 +12,8 @@
 #include "board/records.h"
 #include "lists/entry_text.h"
 #include "pages/page_text.h"
+#include "platform/files/text_output.h"
 #include "platform/io_result.h"
-#include "platform/text_output.h"
 
 namespace bench {
 namespace {

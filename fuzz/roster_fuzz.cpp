@@ -26,10 +26,10 @@
 #include "options/help.h"
 #include "options/usage_errors.h"
 #include "platform/clock.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/faults.h"
 #include "platform/memory.h"
-#include "platform/temporary_files.h"
+#include "platform/publication/temporary_files.h"
 #include "run/driver.h"
 
 namespace {

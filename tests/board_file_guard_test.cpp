@@ -25,13 +25,13 @@
 #include <vector>
 
 #include "platform/faults.h"
+#include "platform/files/open_files.h"
+#include "platform/files/record_file.h"
+#include "platform/files/text_output.h"
 #include "platform/io_result.h"
-#include "platform/open_files.h"
-#include "platform/publication.h"
-#include "platform/publish_directories.h"
-#include "platform/record_file.h"
-#include "platform/temporary_files.h"
-#include "platform/text_output.h"
+#include "platform/publication/publication.h"
+#include "platform/publication/publish_directories.h"
+#include "platform/publication/temporary_files.h"
 #include "test_support.h"
 
 namespace {

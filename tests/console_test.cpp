@@ -1,6 +1,6 @@
 // The screen in both modes: escape sequences on a terminal, plain lines elsewhere with the
 // counter written once, and the keyboard break.
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include <csignal>
 #include <string>
 
+#include "platform/console/stops.h"
 #include "platform/faults.h"
 #include "platform/io_result.h"
 #include "platform/process.h"
-#include "platform/stops.h"
 
 namespace platform {
 namespace {

@@ -2,7 +2,7 @@
 // in --check's lines, never sent to the terminal as they are (the parameters on the screen of a run
 // stay as they were), and refused with 003 in the directory of /W: or -C before anything is read
 // or written.
-#include "platform/control_bytes.h"
+#include "platform/console/control_bytes.h"
 
 #include <gtest/gtest.h>
 

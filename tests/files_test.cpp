@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/any_case_name.h"
 #include "platform/faults.h"
+#include "platform/files/any_case_name.h"
+#include "platform/files/open_files.h"
+#include "platform/files/record_file.h"
+#include "platform/files/text_input.h"
+#include "platform/files/text_output.h"
 #include "platform/io_result.h"
-#include "platform/open_files.h"
-#include "platform/record_file.h"
-#include "platform/text_input.h"
-#include "platform/text_output.h"
 #include "test_support.h"
 
 namespace platform {

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 
 #include "platform/clock.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/process.h"
 #include "test_support.h"
 

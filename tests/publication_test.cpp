@@ -33,9 +33,9 @@
 #include "lists/run_state.h"
 #include "page_tools.h"
 #include "platform/faults.h"
+#include "platform/files/record_file.h"
 #include "platform/memory.h"
-#include "platform/record_file.h"
-#include "platform/temporary_files.h"
+#include "platform/publication/temporary_files.h"
 #include "test_support.h"
 
 namespace {

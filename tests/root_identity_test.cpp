@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/run_identity.h"
+#include "platform/directories/run_identity.h"
 #include "test_support.h"
 
 namespace {

@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/access_acl.h"
-#include "platform/directory_check.h"
+#include "platform/directories/access_acl.h"
+#include "platform/directories/directory_check.h"
 #include "test_support.h"
 
 namespace {

@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "platform/faults.h"
+#include "platform/files/open_files.h"
 #include "platform/io_result.h"
 #include "platform/memory.h"
-#include "platform/open_files.h"
 #include "platform/process.h"
 #include "sort/quicksort_body.h"
 #include "test_support.h"

@@ -24,7 +24,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "run/driver.h"
 #include "sample_board/board_dates.h"
 #include "sample_board/board_generator.h"

@@ -21,8 +21,8 @@
 
 #include "page_tools.h"
 #include "platform/faults.h"
+#include "platform/files/text_output.h"
 #include "platform/io_result.h"
-#include "platform/text_output.h"
 #include "test_support.h"
 
 namespace {

@@ -19,11 +19,11 @@
 #include "pages/page_files.h"
 #include "pages/page_mark.h"
 #include "pages/page_text.h"
-#include "platform/publication.h"
-#include "platform/publish_directories.h"
+#include "platform/files/text_output.h"
+#include "platform/publication/publication.h"
+#include "platform/publication/publish_directories.h"
+#include "platform/publication/temporary_files.h"
 #include "platform/run_error.h"
-#include "platform/temporary_files.h"
-#include "platform/text_output.h"
 
 namespace roster {
 namespace {

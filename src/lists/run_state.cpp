@@ -1,7 +1,7 @@
 // Storage of the run's shared state.
 #include "lists/run_state.h"
 
-#include "platform/record_file.h"
+#include "platform/files/record_file.h"
 
 namespace roster {
 

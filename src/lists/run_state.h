@@ -11,7 +11,7 @@
 #include "lists/list_set.h"
 #include "options/options.h"
 #include "pages/page_files.h"
-#include "platform/text_output.h"
+#include "platform/files/text_output.h"
 #include "text/short_string.h"
 
 namespace platform {

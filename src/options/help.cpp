@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
+#include "platform/console/stops.h"
 #include "platform/process.h"
 #include "platform/run_error.h"
-#include "platform/stops.h"
 #include "roster_version.h"
 
 namespace roster {

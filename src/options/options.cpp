@@ -6,15 +6,15 @@
 #include <string>
 
 #include "options/new_since.h"
-#include "platform/any_case_name.h"
 #include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/control_bytes.h"
+#include "platform/console/console.h"
+#include "platform/console/control_bytes.h"
+#include "platform/console/stops.h"
+#include "platform/files/any_case_name.h"
+#include "platform/files/text_input.h"
 #include "platform/io_result.h"
 #include "platform/process.h"
 #include "platform/run_error.h"
-#include "platform/stops.h"
-#include "platform/text_input.h"
 
 namespace roster {
 namespace {

@@ -8,9 +8,9 @@
 
 #include "options/help.h"
 #include "options/options.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
+#include "platform/console/stops.h"
 #include "platform/process.h"
-#include "platform/stops.h"
 
 namespace roster {
 namespace {

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/stops.h"
+#include "platform/console/stops.h"
 
 namespace platform {
 namespace {

@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
+#include "platform/console/stops.h"
 #include "platform/io_result.h"
 #include "platform/process.h"
-#include "platform/stops.h"
 
 namespace platform {
 

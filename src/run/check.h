@@ -2,7 +2,7 @@
 // written.
 #pragma once
 
-#include "platform/run_identity.h"
+#include "platform/directories/run_identity.h"
 
 namespace roster {
 

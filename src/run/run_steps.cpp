@@ -2,10 +2,10 @@
 #include "run/run_steps.h"
 
 #include "lists/run_state.h"
-#include "platform/console.h"
-#include "platform/directory_check.h"
-#include "platform/protected_files.h"
-#include "platform/record_file.h"
+#include "platform/console/console.h"
+#include "platform/directories/directory_check.h"
+#include "platform/files/protected_files.h"
+#include "platform/files/record_file.h"
 #include "platform/run_error.h"
 #include "sort/sort_engine.h"
 

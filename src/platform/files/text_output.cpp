@@ -1,6 +1,6 @@
 // Text files written through a buffer over POSIX descriptors. Every failure becomes the pending
 // I/O result with what failed (io_result.h), its number from the table in io_result.cpp.
-#include "platform/text_output.h"
+#include "platform/files/text_output.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "platform/faults.h"
-#include "platform/file_descriptors.h"
+#include "platform/files/file_descriptors.h"
 #include "platform/io_result.h"
 
 namespace platform {

@@ -1,7 +1,7 @@
 // The temporary files beside the final names: the checks of a final name before anything is
 // made for it, the exclusive create under a random name, and the owner, group and mode that the
 // new file takes over from the file it replaces, or that a new file gets.
-#include "platform/temporary_files.h"
+#include "platform/publication/temporary_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,11 +11,11 @@
 #include <cstring>
 #include <string>
 
-#include "platform/change_flags.h"
+#include "platform/directories/change_flags.h"
 #include "platform/faults.h"
-#include "platform/file_head.h"
 #include "platform/io_result.h"
-#include "platform/publication_state.h"
+#include "platform/publication/file_head.h"
+#include "platform/publication/publication_state.h"
 
 namespace platform::publishing {
 namespace {

@@ -1,16 +1,16 @@
 // Text files read line by line over POSIX descriptors: the option file. Every failure becomes the
 // pending I/O result with what failed (io_result.h), its number from the table in io_result.cpp.
-#include "platform/text_input.h"
+#include "platform/files/text_input.h"
 
 #include <unistd.h>
 
 #include <cassert>
 #include <cerrno>
 
+#include "platform/console/stops.h"
 #include "platform/faults.h"
-#include "platform/file_descriptors.h"
+#include "platform/files/file_descriptors.h"
 #include "platform/io_result.h"
-#include "platform/stops.h"
 
 namespace platform {
 

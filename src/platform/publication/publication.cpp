@@ -11,7 +11,7 @@
 // A retired name is moved aside by a rename under a temporary name after the renames of the
 // output files, so that a failure can rename it back as the exchanges are put back, and its file
 // is removed with the old files once everything is in place.
-#include "platform/publication.h"
+#include "platform/publication/publication.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,14 +23,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
+#include "platform/console/stops.h"
 #include "platform/faults.h"
-#include "platform/file_head.h"
+#include "platform/files/protected_files.h"
+#include "platform/files/text_output.h"
 #include "platform/io_result.h"
-#include "platform/protected_files.h"
-#include "platform/publication_state.h"
-#include "platform/stops.h"
-#include "platform/text_output.h"
+#include "platform/publication/file_head.h"
+#include "platform/publication/publication_state.h"
 
 namespace platform {
 namespace {

@@ -1,6 +1,6 @@
 // The one publication of the run, and the helpers on names that the directories, the temporary
 // files and the renames share (publication_state.h).
-#include "platform/publication_state.h"
+#include "platform/publication/publication_state.h"
 
 #include <fcntl.h>
 #include <pwd.h>

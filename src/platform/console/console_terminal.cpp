@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/console.h"
-#include "platform/console_mode.h"
+#include "platform/console/console.h"
+#include "platform/console/console_mode.h"
 
 namespace platform {
 namespace {

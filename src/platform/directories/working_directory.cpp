@@ -1,6 +1,6 @@
 // The run's working directory: chdir for -C with its failures, getcwd for the reports, and the
 // directory kept by descriptor for a run made in-process.
-#include "platform/working_directory.h"
+#include "platform/directories/working_directory.h"
 
 #include <unistd.h>
 

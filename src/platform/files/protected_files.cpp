@@ -1,14 +1,14 @@
 // The registry of protected files: the device and inode of every file opened for reading (the
 // board's files and the option file), each with the name it was opened by, so that no file that
 // the run writes, renames or removes is ever one of them, and a report that refuses one names it.
-#include "platform/protected_files.h"
+#include "platform/files/protected_files.h"
 
 #include <sys/stat.h>
 
 #include <map>
 #include <string>
 
-#include "platform/file_descriptors.h"
+#include "platform/files/file_descriptors.h"
 #include "platform/io_result.h"
 
 namespace platform {

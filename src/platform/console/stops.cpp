@@ -1,13 +1,13 @@
 // The stops: the handlers of the stopping signals, the pending stop and the acting on it, the
 // grace that output gets after a stop, and the write timer that keeps a write to the console from
 // waiting for good once a stop has come.
-#include "platform/stops.h"
+#include "platform/console/stops.h"
 
 #include <chrono>
 #include <csignal>
 #include <ctime>
 
-#include "platform/console_stops.h"
+#include "platform/console/console_stops.h"
 #include "platform/process.h"
 
 namespace platform {

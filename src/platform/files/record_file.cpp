@@ -5,7 +5,7 @@
 // A record transfer of the work file that the disk does not take in full (ENOSPC and the like)
 // reports the records it moved and sets no result: the sort tells a full disk by the count that
 // comes back and ends with a failure of its own.
-#include "platform/record_file.h"
+#include "platform/files/record_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,9 +16,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/any_case_name.h"
 #include "platform/faults.h"
-#include "platform/file_descriptors.h"
+#include "platform/files/any_case_name.h"
+#include "platform/files/file_descriptors.h"
 #include "platform/io_result.h"
 
 namespace platform {

@@ -1,5 +1,5 @@
 // The append-only and immutable flags of directories and files, and the reasons of their refusal.
-#include "platform/change_flags.h"
+#include "platform/directories/change_flags.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>

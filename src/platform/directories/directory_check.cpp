@@ -2,7 +2,7 @@
 // descriptor, the kind of file system from the same descriptor, the walk along the way to a
 // directory, and the reasons with their remedies; and the refusal of a board directory that is
 // append-only or immutable (change_flags.h).
-#include "platform/directory_check.h"
+#include "platform/directories/directory_check.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/access_acl.h"
-#include "platform/change_flags.h"
+#include "platform/directories/access_acl.h"
+#include "platform/directories/change_flags.h"
+#include "platform/directories/working_directory.h"
 #include "platform/io_result.h"
-#include "platform/working_directory.h"
 #include "text/shell_argument.h"
 
 namespace platform {

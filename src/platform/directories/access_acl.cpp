@@ -1,5 +1,5 @@
 // Reading a directory's access ACL from its extended attribute and finding a named writer in it.
-#include "platform/access_acl.h"
+#include "platform/directories/access_acl.h"
 
 #include <sys/xattr.h>
 

@@ -1,7 +1,7 @@
 // The console's shared part: the mode chosen once at the start, and the writing to standard output
 // and standard error (or to the captures for tests), which consults the stops (stops.cpp). How
 // each mode shows the screen is in console_terminal.cpp and console_plain_lines.cpp.
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -14,12 +14,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/console_mode.h"
-#include "platform/console_stops.h"
-#include "platform/control_bytes.h"
+#include "platform/console/console_mode.h"
+#include "platform/console/console_stops.h"
+#include "platform/console/control_bytes.h"
+#include "platform/console/stops.h"
 #include "platform/faults.h"
 #include "platform/io_result.h"
-#include "platform/stops.h"
 
 namespace platform {
 namespace {

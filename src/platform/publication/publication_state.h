@@ -15,10 +15,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/owner_mark.h"
-#include "platform/protected_files.h"
-#include "platform/publish_directories.h"
-#include "platform/text_output.h"
+#include "platform/files/protected_files.h"
+#include "platform/files/text_output.h"
+#include "platform/publication/owner_mark.h"
+#include "platform/publication/publish_directories.h"
 
 namespace platform::publishing {
 

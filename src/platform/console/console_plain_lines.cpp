@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/console_mode.h"
+#include "platform/console/console_mode.h"
 
 namespace platform {
 namespace {

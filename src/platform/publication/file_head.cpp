@@ -1,5 +1,5 @@
 // The reading of a file's first bytes for FindSignInHead.
-#include "platform/file_head.h"
+#include "platform/publication/file_head.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

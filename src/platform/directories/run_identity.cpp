@@ -1,6 +1,6 @@
 // The identity a root run takes: the choice from the board directory's owner and the user
 // database, and the change of the groups and the user ids, which cannot be taken back.
-#include "platform/run_identity.h"
+#include "platform/directories/run_identity.h"
 
 #include <fcntl.h>
 #include <grp.h>

@@ -7,7 +7,7 @@
 // newer than the final name, which then holds a newer file). The new ones are removed at once; the
 // old ones only once this run has published, so that a run that fails leaves them for the
 // operator to put back.
-#include "platform/publish_directories.h"
+#include "platform/publication/publish_directories.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -21,16 +21,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/change_flags.h"
-#include "platform/console.h"
-#include "platform/directory_check.h"
+#include "platform/console/console.h"
+#include "platform/directories/change_flags.h"
+#include "platform/directories/directory_check.h"
+#include "platform/directories/working_directory.h"
+#include "platform/files/protected_files.h"
+#include "platform/files/text_output.h"
 #include "platform/io_result.h"
-#include "platform/protected_files.h"
-#include "platform/publication.h"
-#include "platform/publication_state.h"
-#include "platform/temporary_files.h"
-#include "platform/text_output.h"
-#include "platform/working_directory.h"
+#include "platform/publication/publication.h"
+#include "platform/publication/publication_state.h"
+#include "platform/publication/temporary_files.h"
 
 namespace platform::publishing {
 namespace {

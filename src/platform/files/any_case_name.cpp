@@ -1,5 +1,5 @@
 // The search for a file name in any letter case, in the current directory.
-#include "platform/any_case_name.h"
+#include "platform/files/any_case_name.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 // The file code's shared part: the descriptors it has open, the opens and closes that keep count
 // of them, the whole-buffer write, the wording of a failure, and AbandonOpenFiles, which closes
 // what is still open after a run that ended early.
-#include "platform/file_descriptors.h"
+#include "platform/files/file_descriptors.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,9 +10,9 @@
 #include <cerrno>
 #include <set>
 
-#include "platform/any_case_name.h"
-#include "platform/open_files.h"
-#include "platform/working_directory.h"
+#include "platform/directories/working_directory.h"
+#include "platform/files/any_case_name.h"
+#include "platform/files/open_files.h"
 
 namespace platform {
 namespace {

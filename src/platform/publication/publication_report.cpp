@@ -1,15 +1,15 @@
 // The wording of the publication's report on standard error: the names in a sentence, what
 // became of each kind of final name, and the command that puts an old file back.
-#include "platform/publication_report.h"
+#include "platform/publication/publication_report.h"
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/process.h"
-#include "platform/publication.h"
+#include "platform/publication/publication.h"
 #include "text/shell_argument.h"
 
 namespace platform {

@@ -1,5 +1,5 @@
 // The escaping of control bytes and the test for them.
-#include "platform/control_bytes.h"
+#include "platform/console/control_bytes.h"
 
 namespace platform {
 namespace {
