@@ -103,11 +103,11 @@
   }
   idle(readWhileIdle);
 
-  // While a search is active the areas' tables are hidden, one attribute each, and the rows that
+  // While a search is active the areas' tables are skipped, and the rows that
   // hold every word are shown as copies in tables of their own, at most Shown at a time, so that a
   // keystroke changes a few hundred elements at most however many rows the page has; clearing
   // hides those and shows the areas' tables again.
-  var Shown = 200;
+  var Shown = 50;
   var results = null;
   var more = null;
   var found = [];
@@ -118,10 +118,10 @@
   function wordsOf(typed) {
     return typed.toLowerCase().split(/\s+/).filter(function (word) { return word !== ""; });
   }
+  // The areas' sections are skipped, not taken out of the layout, so that they come back with
+  // the layout and the accessibility tree they had: a class on main, one change.
   function showAreas(show) {
-    areas.forEach(function (area) {
-      if (area.section.hidden === show) area.section.hidden = !show;
-    });
+    if (main) main.classList.toggle("filtered", !show);
   }
   function render(count) {
     var end = Math.min(found.length, rendered + count);
@@ -211,8 +211,7 @@
       if (filtered) render(Shown);
       if (results.hidden === filtered) results.hidden = !filtered;
     }
-    if (filtered !== wasFiltered) showAreas(!filtered);
-    else if (filtered) showAreas(false);
+    showAreas(!filtered);
     tell();
     setAddress(typed);
   }

@@ -387,9 +387,7 @@ void AppendPageRow(std::string& out, const FileInfoRecord& record, bool threeLin
 
 void AppendAreaEnd(std::string& out) { out.append("</tbody>\n</table>\n</section>\n"); }
 
-void AppendPageEnd(std::string& out) {
-  out.append("</main>\n</body>\n</html>\n");
-}
+void AppendPageEnd(std::string& out) { out.append("</main>\n</body>\n</html>\n"); }
 
 void AppendSectionFor(std::string& out, PageSection& section, const ShortString<1>& area,
                       const BoardConfig& board, bool threeLines) {
