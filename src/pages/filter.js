@@ -47,6 +47,21 @@
     }
     return parts.join("").toLowerCase();
   }
+  // A whole block's texts at once from its markup, every tag a line break, which is several times
+  // quicker than reading row by row; false (nothing read) when its rows do not part as expected.
+  var Entities = {"&amp;": "&", "&lt;": "<", "&gt;": ">", "&quot;": "\"", "&nbsp;": "\u00A0"};
+  function readBlock(area, block) {
+    var texts = block.innerHTML.split("</tr>");
+    var rows = block.rows;
+    if (texts.length !== rows.length + 1) return false;
+    for (var i = 0; i < rows.length; i++) {
+      area.rows.push(rows[i]);
+      area.texts.push(texts[i].replace(/<[^>]*>/g, "\n")
+          .replace(/&(amp|lt|gt|quot|nbsp);/g, function (entity) { return Entities[entity]; })
+          .toLowerCase());
+    }
+    return true;
+  }
   function areaOf(section) {
     var link = document.querySelector(".areas a[href=\"#" + section.id + "\"]");
     var item = link ? link.parentNode : null;
@@ -82,6 +97,7 @@
         var rows = blocks[area.blocks].rows;
         var last = loading && s === sections.length - 1 && area.blocks === blocks.length - 1;
         var end = last ? rows.length - 1 : rows.length;
+        if (!last && area.blockRows === 0 && readBlock(area, blocks[area.blocks])) continue;
         for (; area.blockRows < end; area.blockRows++) {
           area.rows.push(rows[area.blockRows]);
           area.texts.push(rowText(rows[area.blockRows]));
