@@ -29,15 +29,16 @@ using testing_support::BoardDirectory;
 const char* const PageNames[] = {"monthly.html", "since.html", "all.html", "index.html"};
 
 // The board's pages, written by a run with a code page 437 phone message and three lines per
-// entry into www/.
-void WriteBoardPages(const BoardDirectory& board) {
+// entry (or the lines given) into www/ (or the directory given).
+void WriteBoardPages(const BoardDirectory& board, const std::string& directory = "www",
+                     const std::string& lines = "/L:3") {
   sample_board::WriteBoardFiles(testing_support::PageTextBoard(), board.Path());
   board.Write("ROSTER.CFG",
               "/H:The Caf\xC3\xA9 Board\r\n/P:Call \xAE"
               "24h\xAF\r\n");
-  std::filesystem::create_directory(board.PathOf("www"));
+  std::filesystem::create_directory(board.PathOf(directory));
   const testing_support::RunResult run =
-      testing_support::RunBinary(board, {"/W:www", "/N:01/01/2000", "/L:3"});
+      testing_support::RunBinary(board, {"/W:" + directory, "/N:01/01/2000", lines});
   ASSERT_EQ(run.ExitCode, 0) << run.Screen << run.Errors;
 }
 
@@ -87,6 +88,17 @@ std::vector<std::string> Lines(const std::string& text) {
     start = end + 1;
   }
   return lines;
+}
+
+// The text with its spaces at both ends and its runs of spaces inside as one.
+std::string Trimmed(const std::string& text) {
+  std::string result;
+  for (char c : text) {
+    if (c == ' ' && (result.empty() || result.back() == ' ')) continue;
+    result.push_back(c);
+  }
+  if (!result.empty() && result.back() == ' ') result.pop_back();
+  return result;
 }
 
 std::string Replaced(std::string text, char from, char to) {
@@ -205,25 +217,135 @@ TEST(BrowserTest, TheFilterShowsExactlyTheRowsHoldingTheTextInEveryBlock) {
   std::filesystem::create_directory(board.PathOf("www"));
   ASSERT_EQ(testing_support::RunBinary(board, {"/W:www", "/L:3"}).ExitCode, 0);
   ASSERT_NE(board.Read("www/all.html").find("</tbody>\n<tbody>"), std::string::npos);
-  const auto states =
-      Records(Drive(board, "filter", "www/all.html", {"zip", "2012", "Utilities", "{Escape}"}));
-  ASSERT_EQ(states.size(), 5u);
+  const auto states = Records(
+      Drive(board, "filter", "www/all.html", {"a", "zip", "2012", "Utilities", "{Escape}"}));
+  ASSERT_EQ(states.size(), 6u);
   const std::size_t all = Lines(Replaced(states[0].at("rows"), '|', '\n')).size();
   for (const auto& state : states) {
     SCOPED_TRACE(state.at("step"));
-    EXPECT_EQ(state.at("mismatched"), "0");
-    const std::size_t shown =
-        state.at("rows").empty() ? 0 : Lines(Replaced(state.at("rows"), '|', '\n')).size();
-    EXPECT_GT(shown, 0u);
+    const std::vector<std::string> shown = Lines(Replaced(state.at("rows"), '|', '\n'));
+    const std::vector<std::string> holding = Lines(Replaced(state.at("expected"), '|', '\n'));
+    EXPECT_GT(shown.size(), 0u);
     if (state.at("value").empty()) {
-      EXPECT_EQ(shown, all);
+      EXPECT_EQ(shown, holding);
+      EXPECT_EQ(shown.size(), all);
       EXPECT_EQ(state.at("status"), "All " + std::to_string(all) + " files");
-    } else {
-      EXPECT_LT(shown, all);
-      EXPECT_EQ(state.at("status"),
-                std::to_string(shown) + " of " + std::to_string(all) + " files");
+      continue;
     }
+    // The rows holding the text, in the page's order: all of them, or the first of many.
+    ASSERT_LE(shown.size(), holding.size());
+    EXPECT_EQ(shown, std::vector<std::string>(holding.begin(), holding.begin() + shown.size()));
+    if (state.at("step") != "a") {
+      EXPECT_LT(holding.size(), all);
+    }
+    const std::string counted =
+        std::to_string(holding.size()) + " of " + std::to_string(all) + " files";
+    EXPECT_EQ(state.at("status"),
+              shown.size() == holding.size()
+                  ? counted
+                  : counted + ", the first " + std::to_string(shown.size()) + " shown");
   }
+  // "a" is in most rows: only the first of them are shown.
+  EXPECT_LT(Lines(Replaced(states[1].at("rows"), '|', '\n')).size(),
+            Lines(Replaced(states[1].at("expected"), '|', '\n')).size());
+}
+
+// With the accessibility tree live, as a screen reader keeps it: a row is shown when each word
+// typed, in any order, is in one of its fields (a cell, a description line) or its area's name;
+// no word runs from one field into the next.
+TEST(BrowserTest, TheFilterFindsTheRowsHoldingEveryWordInAnyOrderEachInAField) {
+  SKIP_WITHOUT_BROWSER_TOOLS();
+  BoardDirectory board;
+  WriteBoardPages(board);
+  const std::string total = std::to_string(ShownFileCount());
+  struct Case {
+    std::string Typed, Rows;
+  } cases[] = {
+      // One word from each description line, in either order.
+      {"signatures scans", "VIRSCAN.ZIP"},
+      {"Scans  Signatures", "VIRSCAN.ZIP"},
+      // Words across cells: the uploader, the upload date, the description.
+      {"lindqvist 1993", "MAILRD12.ZIP"},
+      {"crc sue zmodem", "ZMODEM92.ZIP"},
+      // A word of the area's name with one of the row.
+      {"viewer graphics", "GIFSHOW2.ZIP"},
+      // Texts glued across two lines, and across the name and the date: no row.
+      {"signaturesscans", ""},
+      {"zip1992", ""},
+      {"zmodem qqq", ""},
+  };
+  std::vector<std::string> typed;
+  for (const Case& c : cases) typed.push_back(c.Typed);
+  const auto states = Records(Drive(board, "filter-ax", "www/all.html", typed));
+  ASSERT_EQ(states.size(), std::size(cases) + 1);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].Typed);
+    const auto& state = states[i + 1];
+    EXPECT_EQ(state.at("rows"), cases[i].Rows);
+    EXPECT_EQ(state.at("status"), cases[i].Rows.empty()
+                                      ? "No file holds \u201C" + Trimmed(cases[i].Typed) +
+                                            "\u201D: 0 of " + total + " files"
+                                      : "1 of " + total + " files");
+  }
+}
+
+// The search is in the address: a reload, the back button and a link show the same rows.
+TEST(BrowserTest, TheSearchIsKeptInTheAddress) {
+  SKIP_WITHOUT_BROWSER_TOOLS();
+  BoardDirectory board;
+  WriteBoardPages(board);
+  const auto states = Records(Drive(board, "address", "www/all.html", {"zmodem terminal"}));
+  ASSERT_EQ(states.size(), 4u);
+  for (const auto& state : states) {
+    SCOPED_TRACE(state.at("step"));
+    EXPECT_EQ(state.at("search"), "?q=zmodem+terminal");
+    EXPECT_EQ(state.at("value"), "zmodem terminal");
+    EXPECT_EQ(state.at("rows"), "QTERM30.ZIP");
+  }
+  // Cleared, the address has no search left.
+  const auto cleared = Records(Drive(board, "address", "www/all.html", {""}));
+  EXPECT_EQ(cleared.front().at("search"), "");
+  EXPECT_EQ(
+      std::count(cleared.front().at("rows").begin(), cleared.front().at("rows").end(), '|') + 1,
+      static_cast<long>(ShownFileCount()));
+}
+
+// Where the table's fixed columns would leave the description under about 20 characters, the
+// rows are cards; the rows' estimated height follows the layout in use.
+TEST(BrowserTest, TheDescriptionKeepsItsRoomAtEveryWidthAndRowsTheirEstimatedHeight) {
+  SKIP_WITHOUT_BROWSER_TOOLS();
+  BoardDirectory board;
+  WriteBoardPages(board, "www3", "/L:3");
+  WriteBoardPages(board, "www2", "/L:2");
+  for (const char* pages : {"www2", "www3"}) {
+    const auto states = Records(Drive(board, "widths", std::string(pages) + "/all.html",
+                                      {"800", "820", "853", "960", "1024", "1280"}));
+    std::set<std::string> layouts;
+    for (const auto& state : states) {
+      SCOPED_TRACE(std::string(pages) + " at " + state.at("width") + " px");
+      layouts.insert(state.at("layout"));
+      if (state.at("layout") == "grid") {
+        EXPECT_GE(std::stoi(state.at("characters")), 20);
+      }
+      const double ratio = std::stod(state.at("estimate-ratio"));
+      EXPECT_GT(ratio, 0.6);
+      EXPECT_LT(ratio, 1.6);
+    }
+    // Both layouts are met on the way, so that each is checked.
+    EXPECT_EQ(layouts, (std::set<std::string>{"cards", "grid"})) << pages;
+  }
+}
+
+// The row a link lands on is marked and scrolled clear of the window's top edge.
+TEST(BrowserTest, TheRowALinkLandsOnIsMarkedAndClearOfTheTop) {
+  SKIP_WITHOUT_BROWSER_TOOLS();
+  BoardDirectory board;
+  WriteBoardPages(board);
+  ASSERT_NE(board.Read("www/all.html").find("<tr id=\"area-M-CHECKBK.ZIP\">"), std::string::npos);
+  EXPECT_EQ(
+      Fields(Drive(board, "target", "www/all.html", {"area-M-CHECKBK.ZIP"})),
+      (std::map<std::string, std::string>{
+          {"target", "yes"}, {"marked", "yes"}, {"scrolled", "yes"}, {"clear-of-top", "yes"}}));
 }
 
 TEST(BrowserTest, OnPaperRowsStayTableRowsUnderAHeadOnEveryPageWithoutTheFilter) {
@@ -236,7 +358,8 @@ TEST(BrowserTest, OnPaperRowsStayTableRowsUnderAHeadOnEveryPageWithoutTheFilter)
                                                 {"tables", "table"},
                                                 {"cells", "table-cell"},
                                                 {"content-visibility", "visible"},
-                                                {"filter", "none"}}));
+                                                {"filter", "none"},
+                                                {"broken", ""}}));
 }
 
 TEST(BrowserTest, WithoutScriptsEveryRowShowsAndNothingEmpty) {
@@ -268,6 +391,11 @@ TEST(BrowserTest, AxeFindsNoViolationOnAnyPageInEitherColourScheme) {
       SCOPED_TRACE(page + " " + scheme);
       EXPECT_EQ(Drive(board, "axe", "www/" + page, {scheme}), "\n");
     }
+  }
+  // And with the filter's results shown.
+  for (const char* scheme : {"light", "dark"}) {
+    SCOPED_TRACE(std::string("all.html filtered ") + scheme);
+    EXPECT_EQ(Drive(board, "axe", "www/all.html", {scheme, "viewer"}), "\n");
   }
 }
 

@@ -157,8 +157,16 @@ TEST(PageWriterTest, MonthlyPageOfASmallBoard) {
   // area that has one, the area of a space first.
   // Sizes with a unit and the exact bytes in a title, ISO dates, the moment with its offset, each
   // table named by its heading, the file's name as the row's header.
+  // The filter script stands right after the filter's room, so that the box comes before the rows.
+  std::string body = Between(page, "<body>", "</body>");
+  const std::size_t script = body.find("<script>\n");
+  ASSERT_NE(script, std::string::npos);
+  EXPECT_EQ(body.substr(0, script).substr(script - 7), "</div>\n");
+  const std::size_t scriptEnd = body.find("</script>\n", script);
+  ASSERT_NE(scriptEnd, std::string::npos);
+  body.erase(script, scriptEnd + 10 - script);
   EXPECT_EQ(
-      Between(page, "<body>", "<script>"),
+      body,
       "<body>\n"
       "<header>\n"
       "<h1>The Board &amp; Co</h1>\n"
@@ -219,7 +227,7 @@ TEST(PageWriterTest, MonthlyPageOfASmallBoard) {
       "<td>╔══ Best game ══╗<br>Café edition</td></tr>\n"
       "</tbody>\n</table>\n</section>\n"
       "</main>\n");
-  EXPECT_EQ(page.substr(page.size() - 26), "</script>\n</body>\n</html>\n");
+  EXPECT_EQ(page.substr(page.size() - 24), "</main>\n</body>\n</html>\n");
 }
 
 // Every page of the run, this one marked current, the entry page, the plain-text list and the feed.
@@ -379,7 +387,7 @@ TEST(PageWriterTest, PageWithoutEntriesOrHeading) {
   EXPECT_NE(page.find("<title>File list</title>"), std::string::npos);
   EXPECT_NE(page.find("<h1>File list</h1>"), std::string::npos);
   EXPECT_EQ(page.find("class=\"phone\""), std::string::npos);
-  EXPECT_EQ(Between(page, "</header>", "<script>"),
+  EXPECT_EQ(Between(page, "</header>", "</body>"),
             "</header>\n<main>\n<p class=\"totals\">No files.</p>\n</main>\n");
 }
 

@@ -59,7 +59,8 @@ constexpr const char* Probe = R"(<script>
   function shownRows() {
     var names = [];
     document.querySelectorAll("main tbody tr").forEach(function (row) {
-      if (row.offsetParent !== null) names.push(row.cells[0].textContent.split(" ")[0]);
+      // Shown: laid out and not in a part the page skips (content-visibility:hidden).
+      if (row.checkVisibility()) names.push(row.cells[0].textContent.split(" ")[0]);
     });
     return names.join(",");
   }

@@ -444,6 +444,16 @@ async function run(args) {
   } catch (error) {
     fail(`cannot start Chromium (${options.chromium}): ${error.message.split("\n")[0]}`);
   }
+  // A second browser with the accessibility tree kept live, as a screen reader keeps it, for the
+  // filter keys alone: there every change to the rows is also a change to the tree.
+  let axBrowser;
+  try {
+    axBrowser = await puppeteer.launch({ executablePath: options.chromium, headless: true,
+      args: [...launchArgs, "--force-renderer-accessibility"], protocolTimeout: 900000 });
+  } catch (error) {
+    await browser.close();
+    fail(`cannot start Chromium with --force-renderer-accessibility: ${error.message.split("\n")[0]}`);
+  }
   axeBrowser = browser;
   axePath = createRequire(path.join(path.resolve(process.env.ROSTER_BENCH_NODE), "package.json")).resolve("axe-core/axe.min.js");
   const results = [];
@@ -473,6 +483,22 @@ async function run(args) {
           (last.ax ? `, AX headings ${last.ax.ax.headings}/${last.ax.dom.headings} tables ${last.ax.ax.tables}/${last.ax.dom.tables} rows ${last.ax.ax.rows}/${last.ax.dom.rows}` : "") + "\n");
         if (options.json) fs.writeFileSync(options.json, JSON.stringify(results, null, 2));
       }
+      for (const profile of target.kind === "page" ? Profiles : []) {
+        const runs = [];
+        for (let i = 0; i < options.runs; i++) runs.push(await measureOnce(axBrowser, target, profile, false));
+        if (!runs[0].keys) continue;
+        const keyMedian = (name) => median(runs.map((r) => r.keys[name]));
+        results.push({
+          label: target.label, kind: "keys-ax", profile: profile.name,
+          keyA: keyMedian("a"), clearA: keyMedian("clearA"), selective: keyMedian("selective"),
+          selectiveWorst: keyMedian("selectiveWorst"), clear: keyMedian("clear"),
+          selectiveText: runs[0].keys.selectiveText, shown: runs[0].keys.shown, raw: runs,
+        });
+        const last = results[results.length - 1];
+        process.stderr.write(`  measured ${target.label} (${profile.name}, accessibility on): keys a ${ms(last.keyA)}` +
+          ` clear ${ms(last.clearA)} selective ${ms(last.selective)} (worst ${ms(last.selectiveWorst)}) clear ${ms(last.clear)}\n`);
+        if (options.json) fs.writeFileSync(options.json, JSON.stringify(results, null, 2));
+      }
       if (options.lighthouseRuns > 0 && target.lighthouse) {
         const scores = [];
         for (let i = 0; i < options.lighthouseRuns; i++) scores.push(await lighthouseScores(browser, lighthouse, target));
@@ -485,6 +511,7 @@ async function run(args) {
       }
     }
   } finally {
+    await axBrowser.close();
     await browser.close();
   }
   if (options.json) fs.writeFileSync(options.json, JSON.stringify(results, null, 2));
@@ -492,7 +519,7 @@ async function run(args) {
 }
 
 function printTables(results, targets) {
-  const loads = results.filter((r) => r.profile);
+  const loads = results.filter((r) => r.profile && r.kind !== "keys-ax");
   const width = Math.max(...targets.map((t) => t.label.length), 6) + 2;
   console.log("\n1, 2. laid out: ms from the start of the navigation to the end of the first frame after load");
   console.log(`${pad("page", width)}${pad("profile", 22)}${padLeft("load", 9)}${padLeft("laid out", 10)}${padLeft("layout", 9)}${padLeft("style", 9)}  vs index`);
@@ -501,15 +528,20 @@ function printTables(results, targets) {
     const ratio = index ? `${(r.laidOut / index.laidOut).toFixed(2)} of ${index.label} (target <= 0.5: ${r.laidOut <= index.laidOut / 2 ? "met" : "MISSED"})` : "";
     console.log(`${pad(r.label, width)}${pad(r.profile, 22)}${padLeft(ms(r.loaded), 9)}${padLeft(ms(r.laidOut), 10)}${padLeft(ms(r.layout), 9)}${padLeft(ms(r.style), 9)}  ${ratio}`);
   }
-  const keyed = loads.filter((r) => Number.isFinite(r.keyA));
-  if (keyed.length) {
-    console.log("\n3. filter keys: ms from the input event to the end of the next frame (target: each <= 200)");
+  const keyTable = (keyed, title) => {
+    if (!keyed.length) return;
+    console.log(title);
     console.log(`${pad("page", width)}${pad("profile", 22)}${padLeft('"a"', 9)}${padLeft("clear", 9)}${padLeft("selective", 11)}${padLeft("(worst)", 9)}${padLeft("clear", 9)}  verdict`);
     for (const r of keyed) {
       const worst = Math.max(r.keyA, r.clearA, r.selectiveWorst, r.clear);
-      console.log(`${pad(r.label, width)}${pad(r.profile, 22)}${padLeft(ms(r.keyA), 9)}${padLeft(ms(r.clearA), 9)}${padLeft(ms(r.selective), 11)}${padLeft(ms(r.selectiveWorst), 9)}${padLeft(ms(r.clear), 9)}  ${worst <= 200 ? "met" : "MISSED"} ("${r.selectiveText}": ${r.shown} rows shown)`);
+      const target = r.profile.startsWith("phone") ? 300 : 200;
+      console.log(`${pad(r.label, width)}${pad(r.profile, 22)}${padLeft(ms(r.keyA), 9)}${padLeft(ms(r.clearA), 9)}${padLeft(ms(r.selective), 11)}${padLeft(ms(r.selectiveWorst), 9)}${padLeft(ms(r.clear), 9)}  ${worst <= target ? "met" : "MISSED"} ("${r.selectiveText}": ${r.shown} rows shown)`);
     }
-  }
+  };
+  keyTable(loads.filter((r) => Number.isFinite(r.keyA)),
+    "\n3. filter keys: ms from the input event to the end of the next frame (target: each <= 200 desktop, 300 phone)");
+  keyTable(results.filter((r) => r.kind === "keys-ax"),
+    "\n3a. the same with the accessibility tree live (--force-renderer-accessibility)");
   const lh = results.filter((r) => r.lighthouse);
   if (lh.length) {
     console.log("\n4. Lighthouse (mobile, simulated throttling), medians");

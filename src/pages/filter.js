@@ -1,7 +1,6 @@
 (function () {
   var room = document.getElementById("find");
-  var main = document.querySelector("main");
-  if (!room || !main) return;
+  if (!room) return;
   function make(tag, attributes, text) {
     var element = document.createElement(tag);
     for (var name in attributes) element.setAttribute(name, attributes[name]);
@@ -17,126 +16,220 @@
   search.appendChild(make("label", {"for": "filter"}, "Show only files holding"));
   search.appendChild(box);
   search.appendChild(status);
-  // The blocks laid out near the window, as the browser tells.
-  var laidOut = new Set();
-  document.addEventListener("contentvisibilityautostatechange", function (event) {
-    if (event.skipped) laidOut.delete(event.target);
-    else laidOut.add(event.target);
-  }, true);
   var total = Number(room.getAttribute("data-files"));
   var everything = "All " + grouped(total) + files(total);
   status.textContent = everything;
   room.appendChild(search);
-  // Each area's blocks and rows with their lower-case texts, read block by block while the page
-  // is idle (or at once on the first keystroke before that).
-  var areas = null;
-  var waiting = [];
-  function findAreas() {
-    areas = [];
-    main.querySelectorAll("section").forEach(function (section) {
-      var link = document.querySelector(".areas a[href=\"#" + section.id + "\"]");
-      var item = link ? link.parentNode : null;
-      var count = item ? item.querySelector(".count") : null;
-      var area = {section: section, name: section.querySelector("h2").textContent.toLowerCase(),
-                  item: item, count: count, countHtml: count ? count.innerHTML : "", blocks: [],
-                  rows: 0, shown: 0, filtered: false};
-      section.querySelectorAll("tbody").forEach(function (block) {
-        var b = {block: block, rows: null, texts: null, shown: null, wanted: null, hidden: 0,
-                 empty: false, shownRows: 0};
-        area.blocks.push(b);
-        waiting.push({area: area, block: b});
-      });
-      areas.push(area);
-    });
+
+  // The areas and their rows as far as the page has come: each row's fields in lower case, parted
+  // by line breaks so that no word runs from one field or description line into the next.
+  var areas = [];
+  var main = null;
+  var loading = true;
+  function fieldTexts(node, parts) {
+    for (var child = node.firstChild; child; child = child.nextSibling) {
+      if (child.nodeType === 3) {
+        parts.push(child.data);
+      } else if (child.nodeType === 1) {
+        parts.push("\n");
+        fieldTexts(child, parts);
+        parts.push("\n");
+      }
+    }
   }
-  function read(entry) {
-    var b = entry.block;
-    b.rows = Array.prototype.slice.call(b.block.rows);
-    // The block's text at once: each row's text follows a line break of the markup.
-    var texts = b.block.textContent.toLowerCase().split("\n");
-    b.texts = texts.length === b.rows.length + 2 ? texts.slice(1, -1)
-        : b.rows.map(function (row) { return row.textContent.toLowerCase(); });
-    b.shown = b.rows.map(function () { return true; });
-    b.wanted = b.shown.slice();
-    b.shownRows = b.rows.length;
-    entry.area.rows += b.rows.length;
-    entry.area.shown += b.rows.length;
+  function rowText(row) {
+    var parts = [];
+    for (var i = 0; i < row.cells.length; i++) {
+      var cell = row.cells[i];
+      if (cell.childElementCount === 0) parts.push(cell.textContent);
+      else fieldTexts(cell, parts);
+      parts.push("\n");
+    }
+    return parts.join("").toLowerCase();
+  }
+  // A whole block's texts at once from its markup, every tag a line break, which is several times
+  // quicker than reading row by row; false (nothing read) when its rows do not part as expected.
+  var Entities = {"&amp;": "&", "&lt;": "<", "&gt;": ">", "&quot;": "\"", "&nbsp;": "\u00A0"};
+  function readBlock(area, block) {
+    var texts = block.innerHTML.split("</tr>");
+    var rows = block.rows;
+    if (texts.length !== rows.length + 1) return false;
+    for (var i = 0; i < rows.length; i++) {
+      area.rows.push(rows[i]);
+      area.texts.push(texts[i].replace(/<[^>]*>/g, "\n")
+          .replace(/&(amp|lt|gt|quot|nbsp);/g, function (entity) { return Entities[entity]; })
+          .toLowerCase());
+    }
+    return true;
+  }
+  function areaOf(section) {
+    var link = document.querySelector(".areas a[href=\"#" + section.id + "\"]");
+    var item = link ? link.parentNode : null;
+    var count = item ? item.querySelector(".count") : null;
+    var heading = section.querySelector("h2");
+    var table = section.querySelector("table");
+    return {section: section, heading: heading, table: table,
+            name: heading ? heading.textContent.toLowerCase() : "", item: item, count: count,
+            countHtml: count ? count.innerHTML : "", rows: [], texts: [], blocks: 0, blockRows: 0,
+            shown: -1};
+  }
+  // Reads the rows the parser has given since the last call (the last row of a page still
+  // loading may be incomplete, and waits); returns whether all of them were read in the time.
+  function readRows(until) {
+    if (!main) main = document.querySelector("main");
+    if (!main) return true;
+    var sections = main.children;
+    for (var s = 0; s < sections.length; s++) {
+      var section = sections[s];
+      if (section.tagName !== "SECTION" || !section.id) continue;
+      var area = areas.length && areas[areas.length - 1].section === section ? areas[areas.length - 1]
+          : null;
+      if (!area) {
+        for (var a = 0; a < areas.length && !area; a++) if (areas[a].section === section) area = areas[a];
+      }
+      if (!area) {
+        area = areaOf(section);
+        if (!area.table) continue;
+        areas.push(area);
+      }
+      var blocks = area.table.tBodies;
+      for (; area.blocks < blocks.length; area.blocks++, area.blockRows = 0) {
+        var rows = blocks[area.blocks].rows;
+        var last = loading && s === sections.length - 1 && area.blocks === blocks.length - 1;
+        var end = last ? rows.length - 1 : rows.length;
+        if (!last && area.blockRows === 0 && readBlock(area, blocks[area.blocks])) continue;
+        for (; area.blockRows < end; area.blockRows++) {
+          area.rows.push(rows[area.blockRows]);
+          area.texts.push(rowText(rows[area.blockRows]));
+          if (until && (area.blockRows & 63) === 0 && Date.now() > until) {
+            area.blockRows++;
+            return false;
+          }
+        }
+        if (last) return true;
+      }
+    }
+    return true;
   }
   var idle = window.requestIdleCallback || function (run) {
     return setTimeout(function () { run({timeRemaining: function () { return 8; }}); }, 1);
   };
-  var next = 0;
   function readWhileIdle(deadline) {
-    if (!areas) findAreas();
-    while (next < waiting.length && deadline.timeRemaining() > 2) read(waiting[next++]);
-    if (next < waiting.length) idle(readWhileIdle);
+    if (!readRows(Date.now() + Math.max(deadline.timeRemaining() - 2, 1)) || loading) idle(readWhileIdle);
   }
   idle(readWhileIdle);
-  // A block a browser has laid out near the window stays laid out, hidden or not, until a frame
-  // finds it away from the window: one of those that gets rows back has them moved into a new
-  // block, which is laid out only if it is near the window. A browser without the event moves none.
-  function fresh(b) {
-    var block = document.createElement("tbody");
-    while (b.block.firstChild) block.appendChild(b.block.firstChild);
-    b.block.parentNode.replaceChild(block, b.block);
-    laidOut.delete(b.block);
-    b.block = block;
+
+  // While a search is active the areas' tables are skipped, and the rows that
+  // hold every word are shown as copies in tables of their own, at most Shown at a time, so that a
+  // keystroke changes a few hundred elements at most however many rows the page has; clearing
+  // hides those and shows the areas' tables again.
+  var Shown = 50;
+  var results = null;
+  var more = null;
+  var found = [];
+  var rendered = 0;
+  var groups = 0;
+  var filtered = false;
+  var typedText = "";
+  function wordsOf(typed) {
+    return typed.toLowerCase().split(/\s+/).filter(function (word) { return word !== ""; });
+  }
+  // The areas' sections are skipped, not taken out of the layout, so that they come back with
+  // the layout and the accessibility tree they had: a class on main, one change.
+  function showAreas(show) {
+    if (main) main.classList.toggle("filtered", !show);
+  }
+  function render(count) {
+    var end = Math.min(found.length, rendered + count);
+    var area = rendered > 0 ? found[rendered - 1].area : null, block = null;
+    var blocks = results.querySelectorAll("tbody");
+    if (rendered > 0) block = blocks[blocks.length - 1];
+    var fragment = document.createDocumentFragment();
+    for (var i = rendered; i < end; i++) {
+      var hit = found[i];
+      if (!block || hit.area !== area) {
+        area = hit.area;
+        var id = "found-" + ++groups;
+        var table = make("table", {"aria-labelledby": id});
+        if (area.table.className) table.className = area.table.className;
+        table.appendChild(area.table.tHead.cloneNode(true));
+        block = document.createElement("tbody");
+        table.appendChild(block);
+        fragment.appendChild(make("h2", {id: id}, area.heading.textContent));
+        fragment.appendChild(table);
+      }
+      var copy = hit.row.cloneNode(true);
+      copy.removeAttribute("id");
+      block.appendChild(copy);
+    }
+    results.insertBefore(fragment, more);
+    rendered = end;
+    more.hidden = rendered >= found.length;
+    if (!more.hidden) more.textContent = "Show " + grouped(Math.min(Shown, found.length - rendered)) +
+        " more of " + grouped(found.length - rendered) + " not shown";
+    tell();
+  }
+  function tell() {
+    status.textContent = !filtered ? everything
+        : found.length === 0 ? "No file holds \u201C" + typedText + "\u201D: 0 of " + grouped(total) + files(total)
+        : grouped(found.length) + " of " + grouped(total) + files(total) +
+          (found.length > rendered ? ", the first " + grouped(rendered) + " shown" : "");
+  }
+  function setAddress(typed) {
+    try {
+      var address = new URL(location.href);
+      if (typed === "") address.searchParams.delete("q");
+      else address.searchParams.set("q", typed);
+      if (address.href !== location.href) history.replaceState(history.state, "", address.href);
+    } catch (error) {
+      // An address that cannot be changed (as some browsers' file: pages) keeps the search out.
+    }
   }
   function apply() {
-    if (!areas) findAreas();
-    while (next < waiting.length) read(waiting[next++]);
+    readRows(0);
     var typed = box.value.trim();
-    var wanted = typed.toLowerCase();
-    var filtered = wanted !== "";
-    var shownAll = 0;
+    typedText = typed;
+    var words = wordsOf(typed);
+    var wasFiltered = filtered;
+    filtered = words.length > 0;
+    found = [];
     areas.forEach(function (area) {
-      var whole = !filtered || area.name.indexOf(wanted) >= 0;
-      var shownArea = 0;
-      area.blocks.forEach(function (b) {
-        var count = b.rows.length, shownBlock = count, i;
-        if (!whole) {
-          shownBlock = 0;
-          for (i = 0; i < count; i++) {
-            var show = b.texts[i].indexOf(wanted) >= 0;
-            b.wanted[i] = show;
-            if (show) shownBlock++;
-          }
-        } else if (b.hidden > 0) {
-          for (i = 0; i < count; i++) b.wanted[i] = true;
-        }
-        var empty = shownBlock === 0;
-        if (!empty && (b.hidden > 0 || shownBlock < count)) {
-          for (i = 0; i < count; i++) {
-            if (b.wanted[i] !== b.shown[i]) {
-              b.rows[i].hidden = !b.wanted[i];
-              b.shown[i] = b.wanted[i];
-              b.hidden += b.wanted[i] ? -1 : 1;
-            }
+      var shownArea = area.rows.length;
+      if (filtered) {
+        var rest = words.filter(function (word) { return area.name.indexOf(word) < 0; });
+        shownArea = 0;
+        for (var i = 0; i < area.texts.length; i++) {
+          var text = area.texts[i], holds = true;
+          for (var w = 0; w < rest.length && holds; w++) holds = text.indexOf(rest[w]) >= 0;
+          if (holds) {
+            found.push({area: area, row: area.rows[i]});
+            shownArea++;
           }
         }
-        if (!empty && (b.empty || b.shownRows < shownBlock) && laidOut.has(b.block)) fresh(b);
-        b.shownRows = shownBlock;
-        if (empty !== b.empty) {
-          b.block.hidden = empty;
-          b.empty = empty;
-        }
-        shownArea += shownBlock;
-      });
-      if (area.section.hidden !== (shownArea === 0)) {
-        area.section.hidden = shownArea === 0;
-        if (area.item) area.item.hidden = shownArea === 0;
       }
-      if (area.count && (filtered !== area.filtered || shownArea !== area.shown)) {
-        if (filtered) area.count.textContent = grouped(shownArea) + " of " + grouped(area.rows) + files(area.rows);
+      if (area.item && area.item.hidden !== (shownArea === 0)) area.item.hidden = shownArea === 0;
+      if (area.count && (filtered || wasFiltered) && shownArea !== area.shown) {
+        if (filtered) area.count.textContent = grouped(shownArea) + " of " + grouped(area.rows.length) + files(area.rows.length);
         else area.count.innerHTML = area.countHtml;
       }
-      area.filtered = filtered;
-      area.shown = shownArea;
-      shownAll += shownArea;
+      area.shown = filtered ? shownArea : -1;
     });
-    status.textContent = !filtered ? everything
-        : shownAll === 0 ? "No file holds \u201C" + typed + "\u201D: 0 of " + grouped(total) + files(total)
-        : grouped(shownAll) + " of " + grouped(total) + files(total);
+    if (filtered && !results && main) {
+      results = make("div", {"class": "results"});
+      more = make("button", {type: "button", "class": "more"});
+      more.addEventListener("click", function () { render(Shown); });
+      results.appendChild(more);
+      main.insertBefore(results, main.firstChild);
+    }
+    if (results) {
+      while (results.firstChild !== more) results.removeChild(results.firstChild);
+      rendered = 0;
+      if (filtered) render(Shown);
+      if (results.hidden === filtered) results.hidden = !filtered;
+    }
+    showAreas(!filtered);
+    tell();
+    setAddress(typed);
   }
   box.addEventListener("input", apply);
   box.addEventListener("keydown", function (event) {
@@ -146,4 +239,17 @@
       apply();
     }
   });
+  // A search in the address (all.html?q=viewer) is shown at once on the rows come so far, and
+  // again on all of them when the page is complete.
+  var asked = new URLSearchParams(location.search).get("q");
+  if (asked) {
+    box.value = asked;
+    apply();
+  }
+  function complete() {
+    loading = false;
+    if (box.value.trim() !== "") apply();
+  }
+  if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", complete);
+  else complete();
 })();

@@ -1,6 +1,6 @@
 // The pieces of a list's HTML page: the head with its style sheet, the top with the totals and
-// the index of areas, the areas' sections with one table row per entry, the filter script and
-// the end. Every stored text is decoded from code page 437 and escaped.
+// the filter script and the index of areas, the areas' sections with one table row per entry,
+// and the end. Every stored text is decoded from code page 437 and escaped.
 #include "pages/page_text.h"
 
 #include <cassert>
@@ -35,16 +35,16 @@ constexpr std::int32_t BlockRows = 100;
 constexpr std::string_view HeadScript =
     "<script>document.documentElement.className=\"js\"</script>\n";
 
-// Puts a search landmark with a labelled box and a live status into the room kept for it once the
-// page has rows; each keystroke shows only the rows that hold the typed text (an area whose name
-// holds it keeps all its rows), the areas and index entries left with a row, the index's counts of
-// rows shown and the status's; Escape clears it. The rows' texts are read once, block by block
-// while the page is idle (what is left at once on a keystroke that comes first); a keystroke
-// touches only the rows, blocks and areas whose state changes, and reads no layout. A block left
-// with no row is hidden whole and its rows keep their own state until it is shown again, so that
-// clearing a selective text shows the blocks and fixes only the rows of the few blocks it left
-// shown; a block the browser had laid out that gets rows back moves them into a new block, so that
-// only the blocks near the window are laid out again. The page needs none of it.
+// Puts a search landmark with a labelled box and a live status into the room kept for it, right
+// after that room, so that the box works while the rows are still coming; each keystroke shows the
+// rows holding every typed word (in a field of the row, a description line or the area's name)
+// as copies in a results region of their own, at most a few hundred at a time, with the areas'
+// tables hidden whole, so that a keystroke changes few elements however long the page; the index
+// keeps the areas with a row shown and their counts, and the status tells the count. Escape
+// clears it and shows the areas' tables again. The search is kept in the page's address (?q=), so
+// that a reload, a link or the back button shows the same rows. The rows' texts are read as the
+// rows come, while the page is idle (what is left at once on a keystroke that comes first). The
+// page needs none of it.
 constexpr std::string_view FilterScript = FilterJs;  // filter.js
 
 // A lock sign (U+1F512) for the eye, the words for a screen reader, a text-only browser or a
@@ -414,7 +414,9 @@ void AppendPageStart(std::string& out, const PageTop& top, const PageTally& tall
   out.append(PasswordNote);
   out.append("</header>\n<div class=\"find\" id=\"find\" data-files=\"");
   out.append(std::to_string(tally.All.Entries));
-  out.append("\"></div>\n");
+  out.append("\"></div>\n<script>\n");
+  out.append(FilterScript);
+  out.append("</script>\n");
   AppendIndex(out, top, tally, board);
   out.append("<main>\n");
 }
@@ -477,11 +479,7 @@ void AppendPageRow(std::string& out, const FileInfoRecord& record, bool threeLin
 
 void AppendAreaEnd(std::string& out) { out.append("</tbody>\n</table>\n</section>\n"); }
 
-void AppendPageEnd(std::string& out) {
-  out.append("</main>\n<script>\n");
-  out.append(FilterScript);
-  out.append("</script>\n</body>\n</html>\n");
-}
+void AppendPageEnd(std::string& out) { out.append("</main>\n</body>\n</html>\n"); }
 
 void AppendSectionFor(std::string& out, PageSection& section, const ShortString<1>& area,
                       const BoardConfig& board, bool threeLines) {

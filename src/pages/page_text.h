@@ -129,7 +129,11 @@ void AppendAreaNameHtml(std::string& out, const ShortString<1>& area, const Boar
 // other documents (the entry page, every page with this one marked current, the page's plain-text
 // list, the feed; none for empty fields), the heading, the phone message, the selection, the time
 // of the run with its offset from UTC, the number of files and their total size with a unit (the
-// exact bytes in a title), the note on the password mark, the room of the filter, and the index:
+// exact bytes in a title), the note on the password mark, the room of the filter with the filter
+// script right after it (it puts a search landmark into that room: a labelled box that shows the
+// rows holding every word typed, with a live status and the index's counts following it, the
+// search kept in the address; it works while the rows still come, and without scripts the page
+// is complete as it is), and the index:
 // each area with an entry, in tally order, linked to its section with its count and size. Ends
 // with the opening of the areas' part.
 void AppendPageStart(std::string& out, const PageTop& top, const PageTally& tally,
@@ -153,10 +157,7 @@ void AppendPageRow(std::string& out, const FileInfoRecord& record, bool threeLin
 // The end of an area's table and section.
 void AppendAreaEnd(std::string& out);
 
-// The end of the areas' part, the filter script (it puts a search landmark into the room kept for
-// it: a labelled box that hides the rows not holding what is typed, with a live status and the
-// index's counts following it; without scripts the page is complete as it is), the end of the
-// document.
+// The end of the areas' part and of the document.
 void AppendPageEnd(std::string& out);
 
 // The area whose section stands open on a page while its rows stream in, and how many rows the

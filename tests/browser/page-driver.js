@@ -4,8 +4,17 @@
 //   tree PAGE            the headings and tables of the accessibility tree, unscrolled
 //   filter PAGE STEP...  types each STEP into the filter box ("{Escape}" presses Escape) and gives,
 //                        after each, the rows shown, the status and the index entries shown
-//   print PAGE           the page's boxes on paper (print media, A4's 794 px)
-//   axe PAGE SCHEME      axe-core's violations in the colour scheme (light or dark)
+//   filter-ax PAGE STEP...  the same with the accessibility tree kept live, as a screen reader has it
+//   address PAGE TEXT    types TEXT, then gives the address and the rows shown after the typing, a
+//                        reload, another page and the back button, and a fresh load of the address
+//   widths PAGE WIDTH... at each window width, whether rows are grid rows or cards, the first
+//                        row's description width in characters of its font, and the rows' estimated
+//                        height against their real height
+//   target PAGE ROW-ID   the page opened at the row's link: whether the row is marked, its top
+//   print PAGE           the page's boxes on paper (print media, A4's 794 px), and the name, date
+//                        and size cells with a word broken over two lines
+//   axe PAGE SCHEME [TEXT]  axe-core's violations in the colour scheme (light or dark), after
+//                        typing TEXT into the filter when given
 //   shift PAGE           the layout shift of the load, the filter's arrival included
 //   noscript PAGE        the page with scripts off: the rows shown and the filter's room
 // Chromium is CHROMIUM's, or /usr/bin/chromium. A failure prints its message on standard error and
@@ -54,25 +63,123 @@ function seen() {
   document.querySelectorAll("main tbody tr").forEach((row) => {
     if (row.checkVisibility()) rows.push(row.cells[0].firstChild.textContent.trimEnd());
   });
+  // The rows of the areas' tables that hold every word typed, each word in the area's name or in
+  // one field of the row (a cell, or a line of the description), in the page's order.
+  const words = (document.querySelector("search input[type=search]")?.value ?? "")
+      .toLowerCase().split(/\s+/).filter((word) => word !== "");
+  const expected = [];
+  document.querySelectorAll("main section[id]").forEach((section) => {
+    const area = section.querySelector("h2").textContent.toLowerCase();
+    section.querySelectorAll("tbody tr").forEach((row) => {
+      const fields = [];
+      for (const cell of row.cells) {
+        const text = [...cell.childNodes].map((n) => (n.nodeName === "BR" ? "\n" : n.textContent)).join("");
+        fields.push(...text.toLowerCase().split("\n"));
+      }
+      if (words.every((word) => area.includes(word) || fields.some((field) => field.includes(word))))
+        expected.push(row.cells[0].firstChild.textContent.trimEnd());
+    });
+  });
   const index = [];
   document.querySelectorAll(".areas li").forEach((item) => {
     if (item.checkVisibility()) index.push(item.textContent);
   });
   const status = document.querySelector("[role=status]");
   const box = document.querySelector("search input[type=search]");
-  // The rows whose being shown disagrees with their own text and their area's name.
-  const wanted = box ? box.value.trim().toLowerCase() : "";
-  let mismatched = 0;
-  document.querySelectorAll("main section").forEach((section) => {
-    const whole = section.querySelector("h2").textContent.toLowerCase().includes(wanted);
-    section.querySelectorAll("tbody tr").forEach((row) => {
-      const holds = whole || row.textContent.toLowerCase().includes(wanted);
-      if (holds !== row.checkVisibility()) mismatched++;
-    });
-  });
-  return {rows, status: status ? status.textContent : "(none)", index, mismatched,
+  return {rows, expected, status: status ? status.textContent : "(none)", index,
           value: box ? box.value : "",
           focused: document.activeElement ? document.activeElement.id : ""};
+}
+
+async function typeInto(page, text) {
+  const box = await page.$("search input[type=search]");
+  if (!box) throw new Error("no search box in a <search> landmark");
+  await box.focus();
+  await box.evaluate((input) => input.select());
+  await page.keyboard.press("Backspace");
+  await page.keyboard.type(text);
+  await nextFrame(page);
+}
+
+function nextFrame(page) {
+  return page.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(done))));
+}
+
+async function address(browser, file, text) {
+  const page = await open(browser, file);
+  const state = async (step) => {
+    await nextFrame(page);
+    const found = await page.evaluate(seen);
+    return {step, search: await page.evaluate(() => location.search), value: found.value,
+            rows: found.rows, status: found.status};
+  };
+  await typeInto(page, text);
+  const results = [await state("typed")];
+  const typedAddress = page.url();
+  await page.reload({waitUntil: "load"});
+  results.push(await state("reload"));
+  await page.goto("file://" + path.resolve(path.dirname(file), "index.html"), {waitUntil: "load"});
+  await page.goBack({waitUntil: "load"});
+  results.push(await state("back"));
+  const fresh = await open(browser, file);
+  await fresh.goto(typedAddress, {waitUntil: "load"});
+  await nextFrame(fresh);
+  const found = await fresh.evaluate(seen);
+  results.push({step: "link", search: await fresh.evaluate(() => location.search), value: found.value,
+                rows: found.rows, status: found.status});
+  return results;
+}
+
+async function widths(browser, file, sizes) {
+  const page = await open(browser, file);
+  const results = [];
+  for (const width of sizes) {
+    await page.setViewport({width: Number(width), height: 900});
+    await nextFrame(page);
+    results.push(await page.evaluate((width) => {
+      const row = document.querySelector("main tbody tr");
+      const cell = row.cells[5];
+      const style = getComputedStyle(cell);
+      const zero = document.createElement("span");
+      zero.textContent = "0";
+      cell.appendChild(zero);
+      const character = zero.getBoundingClientRect().width;
+      zero.remove();
+      const inner = cell.getBoundingClientRect().width - parseFloat(style.paddingLeft) -
+          parseFloat(style.paddingRight);
+      // Every block laid out, for the rows' real height.
+      const blocks = [...document.querySelectorAll("main tbody")];
+      const estimate = parseFloat(getComputedStyle(blocks[0]).containIntrinsicBlockSize.replace(/^auto /, ""));
+      const rowsInFirst = blocks[0].rows.length;
+      blocks.forEach((b) => (b.style.contentVisibility = "visible"));
+      const rows = [...document.querySelectorAll("main tbody tr")];
+      const real = rows.reduce((sum, r) => sum + r.getBoundingClientRect().height, 0) / rows.length;
+      blocks.forEach((b) => (b.style.contentVisibility = ""));
+      return {width, layout: getComputedStyle(row).display === "grid" ? "grid" : "cards",
+              characters: Math.floor(inner / character),
+              "estimate-ratio": (estimate / rowsInFirst / real).toFixed(2)};
+    }, width));
+  }
+  return results;
+}
+
+async function target(browser, file, id) {
+  const page = await browser.newPage();
+  await page.setViewport({width: 1280, height: 600});
+  await page.goto("file://" + path.resolve(file) + "#" + id, {waitUntil: "load"});
+  await nextFrame(page);
+  await nextFrame(page);
+  return page.evaluate((id) => {
+    const row = document.getElementById(id);
+    const other = row.nextElementSibling || row.previousElementSibling;
+    const look = (r) => {
+      const s = getComputedStyle(r);
+      return s.outlineStyle + " " + s.outlineWidth + " " + s.backgroundColor;
+    };
+    const top = row.getBoundingClientRect().top;
+    return {target: row.matches(":target") ? "yes" : "no", marked: look(row) !== look(other) ? "yes" : "no",
+            scrolled: scrollY > 0 ? "yes" : "no", "clear-of-top": top >= 16 && top < innerHeight ? "yes" : "no"};
+  }, id);
 }
 
 async function filter(browser, file, steps) {
@@ -112,14 +219,29 @@ async function print(browser, file) {
     document.querySelectorAll("tbody").forEach((e) =>
       visibilities.add(getComputedStyle(e).contentVisibility));
     const find = document.querySelector("search");
+    // The words of the name, date, size and download cells that the page breaks over two lines.
+    const broken = [];
+    document.querySelectorAll("tbody th, tbody td:nth-child(-n+5)").forEach((cell) => {
+      const walker = document.createTreeWalker(cell, NodeFilter.SHOW_TEXT);
+      for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+        for (const match of node.data.matchAll(/\S+/g)) {
+          const range = document.createRange();
+          range.setStart(node, match.index);
+          range.setEnd(node, match.index + match[0].length);
+          const tops = new Set([...range.getClientRects()].map((r) => Math.round(r.top)));
+          if (tops.size > 1) broken.push(match[0]);
+        }
+      }
+    });
     return {rows: displays("tbody tr"), heads: displays("thead"), tables: displays("table"),
             cells: displays("tbody td"), "content-visibility": [...visibilities].sort(),
-            filter: find && find.checkVisibility() ? "shown" : "none"};
+            filter: find && find.checkVisibility() ? "shown" : "none", broken};
   });
 }
 
-async function axe(browser, file, scheme) {
+async function axe(browser, file, scheme, typed) {
   const page = await open(browser, file, {scheme});
+  if (typed) await typeInto(page, typed);
   const source = fs.readFileSync(require.resolve("axe-core/axe.min.js"), "utf8");
   await page.evaluate(source);
   return page.evaluate(async () => {
@@ -171,15 +293,19 @@ async function main() {
   const [mode, file, ...rest] = process.argv.slice(2);
   if (!mode || !file) throw new Error("usage: node page-driver.js MODE PAGE [ARGUMENT...]");
   const args = ["--disable-gpu", "--no-first-run", "--disable-background-networking"];
+  if (mode === "filter-ax") args.push("--force-renderer-accessibility");
   if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
   const browser = await puppeteer.launch({
     executablePath: process.env.CHROMIUM || "/usr/bin/chromium", headless: true, args});
   try {
     let result;
     if (mode === "tree") result = await tree(browser, file);
-    else if (mode === "filter") result = await filter(browser, file, rest);
+    else if (mode === "filter" || mode === "filter-ax") result = await filter(browser, file, rest);
+    else if (mode === "address") result = await address(browser, file, rest[0] || "");
+    else if (mode === "widths") result = await widths(browser, file, rest);
+    else if (mode === "target") result = await target(browser, file, rest[0] || "");
     else if (mode === "print") result = await print(browser, file);
-    else if (mode === "axe") result = await axe(browser, file, rest[0] || "light");
+    else if (mode === "axe") result = await axe(browser, file, rest[0] || "light", rest[1] || "");
     else if (mode === "shift") result = await shift(browser, file);
     else if (mode === "noscript") result = await noscript(browser, file);
     else throw new Error("unknown mode " + mode);
