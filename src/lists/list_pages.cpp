@@ -274,7 +274,9 @@ void StartPages() {
 void WritePageEntries(unsigned lists, const FileInfoRecord& record, bool threeLines) {
   Row.clear();
   const int repeat = RepeatOf(record);
-  AppendPageRow(Row, record, threeLines, RowAnchor(record.Area, record.FileName, repeat));
+  RowAnchorText rowId;
+  AppendPageRow(Row, record, threeLines,
+                FormRowAnchor(rowId, record.Area, record.FileName, repeat));
   for (int i = FirstList; i <= ListCount; ++i)
     if ((lists & ListBit(i)) != 0) WritePageRow(Pages[i], Row, record.Area, Board, threeLines);
   if ((lists & ListBit(AllList)) != 0) {
