@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "page_tools.h"
+#include "platform/faults.h"
 #include "test_support.h"
 
 namespace {
@@ -135,6 +136,31 @@ TEST(LinkedListsTest, AFailedRenamePutsTheLinksOfTheRunBeforeBack) {
     EXPECT_EQ(StatusOf(board.PathOf(list)).st_ino, inodes[list]);
     EXPECT_EQ(StatusOf(board.PathOf("pages/" + list)).st_ino, inodes[list]);
   }
+}
+
+// On a tmpfs the list beside the pages is written and synced as a file of its own, and a sync
+// that fails ends the run as it always has, leaving both directories as they were.
+TEST(LinkedListsTest, AFailedSyncOfACopyOnAnotherFileSystemChangesNothing) {
+  TmpfsDirectory tmpfs;
+  if (tmpfs.Path().empty()) GTEST_SKIP() << "/dev/shm is not a tmpfs";
+  BoardDirectory board;
+  testing_support::WriteSampleBoard(board);
+  const std::vector<std::string> parameters = {"/N:01/01/85", "/W:" + tmpfs.Path()};
+  ASSERT_EQ(RunBinary(board, {"/N:01/01/95", "/W:" + tmpfs.Path()}).ExitCode, 0);
+  const DirectorySnapshot boardBefore = TakeSnapshot(board);
+  const DirectorySnapshot pagesBefore = TakeSnapshot(tmpfs.Path());
+  RunResult run;
+  {
+    platform::ScopedFault fault({.Operation = platform::FaultOperation::Sync,
+                                 .FileName = tmpfs.Path() + "/since.lst",
+                                 .Error = EIO});
+    run = testing_support::RunInProcess(board, parameters);
+  }
+  EXPECT_EQ(run.ExitCode, 160) << run.Screen << run.Errors;
+  EXPECT_NE(run.Screen.find(testing_support::ReportLine(160, "0004:0042")), std::string::npos)
+      << run.Screen;
+  EXPECT_TRUE(TakeSnapshot(board) == boardBefore) << "the board directory changed";
+  EXPECT_TRUE(TakeSnapshot(tmpfs.Path()) == pagesBefore) << "the page directory changed";
 }
 
 }  // namespace
