@@ -172,8 +172,7 @@ bool AppendIsoDate(std::string& out, std::string_view storedDate) {
   const int month = TwoDigits(storedDate, 0);
   const int day = TwoDigits(storedDate, 3);
   const int year = TwoDigits(storedDate, 6);
-  if (month < 1 || month > 12 || day < 1) return false;
-  if (year < 0) return false;
+  if (month < 1 || month > 12 || day < 1 || year < 0) return false;
   const int wholeYear = YearOfTwoDigits(year);
   if (day > DaysOfMonth(wholeYear, month)) return false;
   // Formed in place and appended at once: this runs for two dates of every row of a page.
