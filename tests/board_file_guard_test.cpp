@@ -96,7 +96,9 @@ std::string WithoutRunMoment(std::string page) {
 }
 
 // Each list and page of the run is the one that a clean run with the same parameters (which make
-// every list and page) makes, and a regular file of its own; the board's files are as they were.
+// every list and page) makes, and a regular file; a page is a file of its own, a list has a second
+// name only as the list beside the pages (pages/ is on the board's file system); the board's files
+// are as they were.
 void ExpectPublished(const BoardDirectory& board, const std::vector<std::string>& parameters,
                      const Everything& before) {
   BoardDirectory reference;
@@ -108,7 +110,13 @@ void ExpectPublished(const BoardDirectory& board, const std::vector<std::string>
     struct stat status {};
     ASSERT_EQ(::lstat(board.PathOf(output).c_str(), &status), 0);
     EXPECT_TRUE(S_ISREG(status.st_mode));
-    EXPECT_EQ(status.st_nlink, 1u);
+    const bool list = std::string_view(output).ends_with(".lst");
+    EXPECT_EQ(status.st_nlink, list ? 2u : 1u);
+    if (list) {
+      struct stat beside {};
+      ASSERT_EQ(::lstat(board.PathOf(std::string("pages/") + output).c_str(), &beside), 0);
+      EXPECT_EQ(beside.st_ino, status.st_ino);
+    }
     EXPECT_TRUE(WithoutRunMoment(board.Read(output)) == WithoutRunMoment(reference.Read(output)));
   }
   for (const char* host : {"fileinfo.dat", "configwc.bbs"})

@@ -274,10 +274,17 @@ TEST(PublicationTest, EveryTemporaryFileIsMadeNewAndNeverThroughALink) {
     const std::size_t nameEnd = line.find('"', name + 1);
     ASSERT_NE(nameEnd, std::string::npos) << line;
     const std::string temporary = line.substr(name + 1, nameEnd - name - 1);
-    outputs.push_back(temporary.substr(prefix.size(), temporary.rfind('.') - prefix.size()));
     // The flags, as in "O_WRONLY|O_CREAT|O_EXCL|O_NOFOLLOW|O_CLOEXEC", between bars.
     const std::string flags =
         "|" + line.substr(nameEnd + 3, line.find(',', nameEnd + 3) - nameEnd - 3) + "|";
+    // A list's finished file is opened for reading (O_RDONLY) before a link of it is made in the
+    // page directory; that open follows no link either.
+    const bool reads = flags.find("|O_RDONLY|") != std::string::npos;
+    if (reads) {
+      EXPECT_TRUE(flags.find("|O_NOFOLLOW|") != std::string::npos) << line;
+      continue;
+    }
+    outputs.push_back(temporary.substr(prefix.size(), temporary.rfind('.') - prefix.size()));
     for (const std::string flag : {"O_CREAT", "O_EXCL", "O_NOFOLLOW"})
       EXPECT_TRUE(flags.find("|" + flag + "|") != std::string::npos)
           << flag << " missing in " << line;

@@ -470,7 +470,8 @@ TEST(PutBackTest, AStopIsActedOnBeforeTheFirstRenameOrAfterTheLast) {
       {"SIGTERM while the last list is synced", false, Inject("fsync:signal=SIGTERM:when=3"), 143,
        "roster: interrupted by SIGTERM; the lists were left as they were\n", Lists::AsTheyWere},
       // With pages the areas' pages are synced as they are finished, the first six before the
-      // lists; all.html is the 22nd file synced, the page directory the 32nd sync.
+      // lists; all.html is the 22nd file synced, the page directory the 29th sync (the lists
+      // beside the pages are links of the lists, synced as the lists are).
       {"Ctrl-C while the last page is synced", true, Inject("fsync:signal=SIGINT:when=22"), 255,
        "roster: interrupted by SIGINT; the lists were left as they were\n", Lists::AsTheyWere},
       {"SIGTERM during the first exchange", false, Inject("renameat2:signal=SIGTERM:when=2"), 143,
@@ -479,7 +480,7 @@ TEST(PutBackTest, AStopIsActedOnBeforeTheFirstRenameOrAfterTheLast) {
        "roster: interrupted by SIGHUP; the lists were published\n", Lists::New},
       {"Ctrl-C during an exchange of a page", true, Inject("renameat2:signal=SIGINT:when=9"), 255,
        "roster: interrupted by SIGINT; the lists were published\n", Lists::New},
-      {"SIGTERM while the page directory is synced", true, Inject("fsync:signal=SIGTERM:when=32"),
+      {"SIGTERM while the page directory is synced", true, Inject("fsync:signal=SIGTERM:when=29"),
        143, "roster: interrupted by SIGTERM; the lists were published\n", Lists::New},
       {"SIGTERM during a put-back that works",
        false,

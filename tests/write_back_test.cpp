@@ -115,7 +115,11 @@ TEST(WriteBackTest, EveryListAndPageIsAskedToBeWrittenBackBeforeTheFirstIsSynced
   std::filesystem::remove(trace);
   for (const std::string& name : OutputNames) {
     EXPECT_EQ(askedBefore[name], 1) << name;
-    EXPECT_EQ(synced[name], 1) << name;  // each file is still synced before it is closed
+    // Each file is still synced before it is closed; a list beside the pages is a link of the
+    // list (pages/ is on the board's file system), synced as the list is, and its own empty file
+    // is closed unsynced when the link takes its name.
+    const bool linked = name.rfind("pages/", 0) == 0 && name.ends_with(".lst");
+    EXPECT_EQ(synced[name], linked ? 0 : 1) << name;
   }
   EXPECT_EQ(askedBefore.size(), OutputNames.size()) << "a request for a file that is no output";
   EXPECT_FALSE(areaPagesSynced.empty());

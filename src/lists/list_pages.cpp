@@ -20,6 +20,7 @@
 #include "pages/page_mark.h"
 #include "pages/page_text.h"
 #include "platform/files/text_output.h"
+#include "platform/publication/linked_outputs.h"
 #include "platform/publication/publication.h"
 #include "platform/publication/publish_directories.h"
 #include "platform/publication/temporary_files.h"
@@ -41,9 +42,12 @@ struct LastRow {
 } Last;
 
 // The lists' second files in the page directory, by list number; used only when
-// ListsBeside is true.
+// ListsBeside is true. On the board directory's file system (CopiesLinked) nothing is written
+// into them while the lists are: each becomes a hard link of its finished list, or where no link
+// may stand for it, gets its list's bytes then.
 platform::TextFileOut ListCopies[ListCount + 1];
 bool ListsBeside = false;
+bool CopiesLinked = false;
 
 // The entry page's file and the feed, made by CreatePages.
 PageOutput EntryPageFile;
@@ -172,19 +176,20 @@ FeedTop FeedTopOf(const RunMoment& moment) {
 bool PagesInUse() { return Options.WritePages; }
 
 void CopyListLine(int list, std::string_view line) {
-  if (!ListsBeside) return;
+  if (!ListsBeside || CopiesLinked) return;
   platform::WriteTextLine(ListCopies[list], line);
   platform::CheckIo(platform::CopyListLineSite);
 }
 
 void CopyListLines(int list, std::string_view lines) {
-  if (!ListsBeside) return;
+  if (!ListsBeside || CopiesLinked) return;
   platform::WriteTextLines(ListCopies[list], lines);
   platform::CheckIo(platform::CopyListLineSite);
 }
 
 void CreatePages() {
   ListsBeside = false;
+  CopiesLinked = false;
   for (platform::TextFileOut& copy : ListCopies) copy = {};
   EntryPageFile = {};
   Feed = {};
@@ -200,6 +205,8 @@ void CreatePages() {
   }
   // A page directory that is the board directory, under any name, gets no second list.
   ListsBeside = directory != platform::BoardDirectoryNumber;
+  CopiesLinked =
+      ListsBeside && platform::OnOneFileSystem(directory, platform::BoardDirectoryNumber);
   if (ListsBeside) {
     for (int i = FirstList; i <= ListCount; ++i) {
       platform::CreateOutputFile(ListCopies[i], directory, ListFileNames[i]);
@@ -274,7 +281,9 @@ void StartPages() {
 void WritePageEntries(unsigned lists, const FileInfoRecord& record, bool threeLines) {
   Row.clear();
   const int repeat = RepeatOf(record);
-  AppendPageRow(Row, record, threeLines, RowAnchor(record.Area, record.FileName, repeat));
+  RowAnchorText rowId;
+  AppendPageRow(Row, record, threeLines,
+                FormRowAnchor(rowId, record.Area, record.FileName, repeat));
   for (int i = FirstList; i <= ListCount; ++i)
     if ((lists & ListBit(i)) != 0) WritePageRow(Pages[i], Row, record.Area, Board, threeLines);
   if ((lists & ListBit(AllList)) != 0) {
@@ -290,6 +299,13 @@ void ClosePages() {
   for (int i = FirstList; i <= ListCount; ++i) FinishPageFile(Pages[i]);
   if (ListsBeside) {
     for (int i = FirstList; i <= ListCount; ++i) {
+      // The list is closed (CloseLists), so its link or its bytes are the whole list.
+      if (CopiesLinked) {
+        if (platform::LinkOutputFile(ListFiles[i], ListCopies[i])) continue;
+        platform::CheckIo(platform::CloseListBesidePagesSite);
+        platform::CopyOutputFileBytes(ListFiles[i], ListCopies[i]);
+        platform::CheckIo(platform::CopyListLineSite);
+      }
       platform::CloseTextFile(ListCopies[i]);  // synced to disk, then closed
       platform::CheckIo(platform::CloseListBesidePagesSite);
     }

@@ -4,9 +4,9 @@
 #include "page_assets.h"
 #include "pages/figures.h"
 #include "pages/page_mark.h"
+#include "platform/files/text_output.h"
+#include "platform/publication/temporary_files.h"
 #include "platform/run_error.h"
-#include "platform/temporary_files.h"
-#include "platform/text_output.h"
 #include "text/cp437.h"
 
 namespace roster {

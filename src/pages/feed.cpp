@@ -7,8 +7,8 @@
 #include "board/real6.h"
 #include "pages/figures.h"
 #include "pages/page_mark.h"
+#include "platform/publication/temporary_files.h"
 #include "platform/run_error.h"
-#include "platform/temporary_files.h"
 #include "text/cp437.h"
 #include "text/name_uuid.h"
 

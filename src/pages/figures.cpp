@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "board/civil_date.h"
 #include "board/date_key.h"
 #include "text/short_string.h"
 
@@ -34,6 +33,54 @@ std::string_view WholeDigits(double whole, char (&text)[400]) {
   }
   const auto result = std::to_chars(text, text + sizeof text, whole, std::chars_format::fixed, 0);
   return std::string_view(text, static_cast<std::size_t>(result.ptr - text));
+}
+
+// Whole sizes below this take the integer path of AppendSizeWithUnit and AppendExactBytes: every
+// quotient by a power of 1024, and ten times it, is exact in a double below it, so the integer
+// rounding gives the text that the floating-point one gives.
+constexpr double WholeSizeLimit = 562949953421312.0;  // 2^49
+
+// The days of a month (1 to 12) of a Gregorian year, by the leap-year rule.
+int DaysOfMonth(int year, int month) {
+  constexpr int Days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+  return month == 2 && leap ? 29 : Days[month - 1];
+}
+
+// The whole number of bytes with separators and " bytes" (" byte" for one).
+void AppendWholeExactBytes(std::string& out, std::uint64_t bytes) {
+  char text[20];
+  const auto result = std::to_chars(text, text + sizeof text, bytes);
+  AppendGroupedDigits(out, std::string_view(text, static_cast<std::size_t>(result.ptr - text)));
+  out.append(bytes == 1 ? " byte" : " bytes");
+}
+
+// AppendSizeWithUnit for a whole number of bytes below WholeSizeLimit, in integer arithmetic:
+// the quotient by 1024 to the power n rounded half up is (bytes + half of it) shifted right.
+void AppendWholeSizeWithUnit(std::string& out, std::uint64_t bytes) {
+  if (bytes < 1024) {
+    AppendWholeExactBytes(out, bytes);
+    return;
+  }
+  int unit = 0;
+  int shift = 10;
+  const auto rounded = [&bytes](int by) { return (bytes + (std::uint64_t{1} << (by - 1))) >> by; };
+  while (unit + 1 < UnitCount && rounded(shift) >= 1024) {
+    shift += 10;
+    ++unit;
+  }
+  const std::uint64_t tenths = (bytes * 10 + (std::uint64_t{1} << (shift - 1))) >> shift;
+  if (tenths < 100) {
+    out.push_back(static_cast<char>('0' + tenths / 10));
+    out.push_back('.');
+    out.push_back(static_cast<char>('0' + tenths % 10));
+  } else {
+    char text[20];
+    const auto result = std::to_chars(text, text + sizeof text, rounded(shift));
+    AppendGroupedDigits(out, std::string_view(text, static_cast<std::size_t>(result.ptr - text)));
+  }
+  out.push_back(' ');
+  out.append(Units[unit]);
 }
 
 int TwoDigits(std::string_view text, std::size_t at) {
@@ -77,6 +124,10 @@ void AppendGroupedCount(std::string& out, std::int64_t count) {
 
 void AppendExactBytes(std::string& out, double bytes) {
   const double whole = std::round(bytes) + 0.0;  // + 0.0 turns a negative zero into 0
+  if (whole >= 0 && whole < WholeSizeLimit) {
+    AppendWholeExactBytes(out, static_cast<std::uint64_t>(whole));
+    return;
+  }
   if (whole < 0) out.push_back('-');
   char text[400];
   const std::string_view digits = WholeDigits(std::fabs(whole), text);
@@ -86,6 +137,10 @@ void AppendExactBytes(std::string& out, double bytes) {
 
 void AppendSizeWithUnit(std::string& out, double bytes) {
   const double whole = std::round(bytes) + 0.0;
+  if (whole >= 0 && whole < WholeSizeLimit) {
+    AppendWholeSizeWithUnit(out, static_cast<std::uint64_t>(whole));
+    return;
+  }
   if (std::fabs(whole) < 1024) {
     AppendExactBytes(out, whole);
     return;
@@ -117,17 +172,17 @@ bool AppendIsoDate(std::string& out, std::string_view storedDate) {
   const int month = TwoDigits(storedDate, 0);
   const int day = TwoDigits(storedDate, 3);
   const int year = TwoDigits(storedDate, 6);
-  if (month < 0 || day < 0 || year < 0) return false;
-  const CivilDate date{YearOfTwoDigits(year), month, day};
-  if (!IsRealDate(date)) return false;
+  if (month < 1 || month > 12 || day < 1 || year < 0) return false;
+  const int wholeYear = YearOfTwoDigits(year);
+  if (day > DaysOfMonth(wholeYear, month)) return false;
   // Formed in place and appended at once: this runs for two dates of every row of a page.
   char iso[10];
   const auto put = [&iso](int at, int value) {
     iso[at] = static_cast<char>('0' + value / 10);
     iso[at + 1] = static_cast<char>('0' + value % 10);
   };
-  put(0, date.Year / 100);
-  put(2, date.Year % 100);
+  put(0, wholeYear / 100);
+  put(2, wholeYear % 100);
   iso[4] = '-';
   put(5, month);
   iso[7] = '-';

@@ -6,9 +6,9 @@
 
 #include "pages/page_mark.h"
 #include "platform/clock.h"
-#include "platform/publish_directories.h"
+#include "platform/publication/publish_directories.h"
+#include "platform/publication/temporary_files.h"
 #include "platform/run_error.h"
-#include "platform/temporary_files.h"
 
 namespace roster {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/owner_mark.h"
+#include "platform/publication/owner_mark.h"
 
 namespace roster {
 

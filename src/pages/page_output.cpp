@@ -3,9 +3,9 @@
 
 #include "pages/page_mark.h"
 #include "platform/io_result.h"
-#include "platform/publication.h"
-#include "platform/publish_directories.h"
-#include "platform/temporary_files.h"
+#include "platform/publication/publication.h"
+#include "platform/publication/publish_directories.h"
+#include "platform/publication/temporary_files.h"
 
 namespace roster {
 

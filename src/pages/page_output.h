@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "pages/gzip_stream.h"
-#include "platform/text_output.h"
+#include "platform/files/text_output.h"
 
 namespace roster {
 

@@ -4,6 +4,8 @@
 #include "pages/page_text.h"
 
 #include <cassert>
+#include <charconv>
+#include <cmath>
 
 #include "board/real6.h"
 #include "page_assets.h"
@@ -83,16 +85,14 @@ void AppendHexByte(std::string& out, char c) {
 }
 
 // A size with its unit, in an element of the tag with the exact bytes in a title when the unit
-// leaves some out; for no tag, the size alone when it is exact.
+// leaves some out; for no tag, the size alone when it is exact. A size below 1,024 bytes is given
+// exactly (the unit is "bytes"), any other with a unit that leaves some out, so each text is
+// formed once, straight into out.
 void AppendSizeHtml(std::string& out, std::string_view tag, std::string_view attributes,
                     double bytes) {
-  std::string shown;
-  AppendSizeWithUnit(shown, bytes);
-  std::string exact;
-  AppendExactBytes(exact, bytes);
-  const bool titled = shown != exact;
+  const bool titled = !(std::fabs(std::round(bytes)) < 1024);
   if (tag.empty() && !titled) {
-    out.append(shown);
+    AppendSizeWithUnit(out, bytes);
     return;
   }
   const std::string_view element = tag.empty() ? std::string_view("span") : tag;
@@ -101,11 +101,11 @@ void AppendSizeHtml(std::string& out, std::string_view tag, std::string_view att
   out.append(attributes);
   if (titled) {
     out.append(" title=\"");
-    out.append(exact);
+    AppendExactBytes(out, bytes);
     out.push_back('"');
   }
   out.push_back('>');
-  out.append(shown);
+  AppendSizeWithUnit(out, bytes);
   out.append("</");
   out.append(element);
   out.push_back('>');
@@ -256,13 +256,13 @@ void AppendCell(std::string& out, std::string_view attributes, std::string_view 
 
 // A stored date as an ISO date in a <time>, or as it is stored when it is not a date.
 void AppendDateCell(std::string& out, std::string_view storedDate) {
-  std::string iso;
-  if (!AppendIsoDate(iso, storedDate)) {
+  const std::size_t start = out.size();
+  out.append("<td><time>");
+  if (!AppendIsoDate(out, storedDate)) {
+    out.resize(start);
     AppendCell(out, "", storedDate);
     return;
   }
-  out.append("<td><time>");
-  out.append(iso);
   out.append("</time></td>");
 }
 
@@ -319,22 +319,47 @@ std::string AreaAnchor(const ShortString<1>& area) {
   return anchor;
 }
 
-std::string RowAnchor(const ShortString<1>& area, const ShortString<12>& name, int repeat) {
-  std::string anchor = AreaAnchor(area);
-  anchor.push_back('-');
+std::string_view FormRowAnchor(RowAnchorText& text, const ShortString<1>& area,
+                               const ShortString<12>& name, int repeat) {
+  char* at = text.data();
+  const auto put = [&at](std::string_view piece) {
+    for (const char c : piece) *at++ = c;
+  };
+  constexpr char HexDigits[] = "0123456789ABCDEF";
+  const auto putHex = [&at, &HexDigits](char c) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    *at++ = HexDigits[byte >> 4];
+    *at++ = HexDigits[byte & 0x0F];
+  };
+  if (area.Size() == 0) {
+    put("area-none");
+  } else if (IsLetterOrDigit(area.Chars[0])) {
+    put("area-");
+    *at++ = area.Chars[0];
+  } else {
+    put("area-x");
+    putHex(area.Chars[0]);
+  }
+  *at++ = '-';
   for (const char c : name.View()) {
     if (IsLetterOrDigit(c) || c == '.' || c == '-') {
-      anchor.push_back(c);
+      *at++ = c;
     } else {
-      anchor.push_back('_');
-      AppendHexByte(anchor, c);
+      *at++ = '_';
+      putHex(c);
     }
   }
   if (repeat > 1) {
-    anchor.push_back('~');
-    anchor.append(std::to_string(repeat));
+    *at++ = '~';
+    at = std::to_chars(at, text.data() + text.size(), repeat).ptr;
   }
-  return anchor;
+  assert(at <= text.data() + text.size());
+  return std::string_view(text.data(), static_cast<std::size_t>(at - text.data()));
+}
+
+std::string RowAnchor(const ShortString<1>& area, const ShortString<12>& name, int repeat) {
+  RowAnchorText text;
+  return std::string(FormRowAnchor(text, area, name, repeat));
 }
 
 void AppendAreaNameHtml(std::string& out, const ShortString<1>& area, const BoardConfig& board) {

@@ -13,6 +13,7 @@
 // AppendPageEntry is AppendSectionFor and AppendPageRow together, for a single page.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -116,6 +117,14 @@ ShortString<1> AreaOfKey(int key);
 // fragment, different for every entry when the repeats are counted in sort order, and the same in
 // every run for the same area, name and repeat.
 std::string RowAnchor(const ShortString<1>& area, const ShortString<12>& name, int repeat);
+
+// Room for a row's id: the longest area anchor (8), "-", three bytes for each of a name's 12 and
+// "~" with the digits of any repeat.
+using RowAnchorText = std::array<char, 64>;
+
+// RowAnchor's text formed in the room given, for a page's rows; returns the text there.
+std::string_view FormRowAnchor(RowAnchorText& text, const ShortString<1>& area,
+                               const ShortString<12>& name, int repeat);
 
 // The area's name on a page, decoded: the board's name for A to Z, "Area " and the character for
 // any other byte (as in the lists); "Area " and the letter for a letter whose board name is

@@ -60,7 +60,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/record_file.h"
+#include "platform/files/record_file.h"
 #include "sort/sort_engine.h"
 
 namespace sortengine {

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <iterator>
 
+#include "platform/console/stops.h"
+#include "platform/files/record_file.h"
 #include "platform/io_result.h"
-#include "platform/record_file.h"
-#include "platform/stops.h"
 
 namespace sortengine {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/stops.h"
+#include "platform/console/stops.h"
 #include "sort/page_store.h"
 #include "sort/quicksort.h"
 

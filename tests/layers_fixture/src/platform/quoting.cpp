@@ -1,3 +1,3 @@
 // A file of the layer check's fixture whose include of the room below it points down.
-#include "platform/record_file.h"
+#include "platform/files/record_file.h"
 #include "text/shell_argument.h"

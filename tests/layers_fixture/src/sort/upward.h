@@ -2,4 +2,4 @@
 #pragma once
 
 #include "board/records.h"
-#include "platform/record_file.h"
+#include "platform/files/record_file.h"

@@ -1,2 +1,2 @@
 // A file of the layer check's fixture in the lowest room that includes the room above it.
-#include "platform/record_file.h"
+#include "platform/files/record_file.h"
