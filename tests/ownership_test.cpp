@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -256,7 +257,10 @@ TEST(OwnershipTest, ReplacedFilesTakeOverOnlyWhatIsSafeAndRootRunsMakeThemTheBoa
       EXPECT_EQ(status.st_gid, file.Group);
       EXPECT_EQ(status.st_mode & 07777, file.Mode);
       if (c.ExitCode == 0) {
-        EXPECT_TRUE(board.Read(file.Name) == reference.Read(file.Name));
+        // A page tells the minute of its run, which two runs need not share.
+        static const std::regex madeAt("<time datetime=\"[^\"]*\">[^<]*</time>");
+        EXPECT_TRUE(std::regex_replace(board.Read(file.Name), madeAt, "") ==
+                    std::regex_replace(reference.Read(file.Name), madeAt, ""));
       }
     }
   }

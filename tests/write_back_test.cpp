@@ -67,8 +67,12 @@ void WriteBoard(const BoardDirectory& board) {
 std::map<std::string, std::string> Outputs(const BoardDirectory& board) {
   static const std::regex madeAt("<time datetime=\"[^\"]*\">[^<]*</time>");
   std::map<std::string, std::string> outputs;
-  for (const std::string& name : OutputNames)
-    outputs[name] = std::regex_replace(board.Read(name), madeAt, "<time>(masked)</time>");
+  // A gzip copy is compared by what it holds, since its bytes follow the run's moment in the page.
+  for (const std::string& name : OutputNames) {
+    const std::string bytes =
+        name.ends_with(".gz") ? testing_support::Gunzip(board.Read(name)) : board.Read(name);
+    outputs[name] = std::regex_replace(bytes, madeAt, "<time>(masked)</time>");
+  }
   return outputs;
 }
 
