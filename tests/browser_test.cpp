@@ -206,6 +206,30 @@ TEST(BrowserTest, TheFilterShowsTheMatchingRowsWithTheirCountsInTheIndexAndTheSt
   EXPECT_EQ(cleared.at("status"), start.at("status"));
 }
 
+// The matching rows are shown in a panel over the page: the areas' tables under it keep every row
+// shown and are not changed at all, however many rows the search holds and when it is cleared;
+// a result chosen closes the panel and lands on its row in the area's table.
+TEST(BrowserTest, ASearchLeavesTheAreasTablesUntouched) {
+  SKIP_WITHOUT_BROWSER_TOOLS();
+  BoardDirectory board;
+  WriteBoardPages(board);
+  const std::string total = std::to_string(ShownFileCount());
+  const auto states = Records(Drive(board, "filter-ax", "www/all.html",
+                                    {"a", "zmodem", "qqq", "{Escape}", "crc sue", "{Choose}"}));
+  ASSERT_EQ(states.size(), 7u);
+  for (const auto& state : states) {
+    SCOPED_TRACE(state.at("step"));
+    EXPECT_EQ(state.at("table-rows"), total);
+    EXPECT_EQ(state.at("area-changes"), "0");
+    const bool open = !state.at("value").empty();
+    EXPECT_EQ(state.at("panel"), open ? "Files found" : "");
+  }
+  EXPECT_EQ(states[2].at("rows"), "QTERM30.ZIP|ZMODEM92.ZIP");
+  const auto& chosen = states.back();
+  EXPECT_EQ(chosen.at("target"), "area-C-ZMODEM92.ZIP");
+  EXPECT_EQ(chosen.at("status"), "All " + total + " files");
+}
+
 // A generated board of 600 files in areas of more than a hundred rows, so in blocks: typing shows
 // exactly the rows that hold the text, whichever block they are in.
 TEST(BrowserTest, TheFilterShowsExactlyTheRowsHoldingTheTextInEveryBlock) {

@@ -102,10 +102,17 @@ constexpr const char* Probe = R"(<script>
   if (isNaN(total)) total = 0;  // "No files."
   if (total !== rows.length) wrong.push("total " + total + "/" + rows.length);
   var box = document.getElementById("filter");
+  // The rows the filter shows: those of its panel over the page while it is open, else the areas'.
   function filter(words) {
     box.value = words;
     box.dispatchEvent(new Event("input"));
-    return shownRows();
+    var panel = document.querySelector("#find [role=region]");
+    if (!panel || !panel.checkVisibility()) return shownRows();
+    var names = [];
+    panel.querySelectorAll("tbody tr").forEach(function (row) {
+      names.push(row.cells[0].textContent.split(" ")[0]);
+    });
+    return names.join(",");
   }
   put("probe-text", text);
   put("probe-scripts", scripts + " " + document.querySelectorAll("main script").length);

@@ -119,10 +119,10 @@
   }
   idle(readWhileIdle);
 
-  // While a search is active the areas' tables are skipped, and the rows that
-  // hold every word are shown as copies in tables of their own, at most Shown at a time, so that a
-  // keystroke changes a few hundred elements at most however many rows the page has; clearing
-  // hides those and shows the areas' tables again.
+  // The rows that hold every word are shown as copies in a panel of their own that lies over the
+  // page under the box, at most Shown at a time: the areas' tables underneath are never changed,
+  // so that a keystroke changes a few hundred elements at most however many rows the page has,
+  // and a screen reader's view of the tables is never rebuilt. Clearing empties and closes it.
   var Shown = 50;
   var results = null;
   var more = null;
@@ -134,10 +134,33 @@
   function wordsOf(typed) {
     return typed.toLowerCase().split(/\s+/).filter(function (word) { return word !== ""; });
   }
-  // The areas' sections are skipped, not taken out of the layout, so that they come back with
-  // the layout and the accessibility tree they had: a class on main, one change.
-  function showAreas(show) {
-    if (main) main.classList.toggle("filtered", !show);
+  // Empties the box and the panel, which closes, and puts the focus back in the box.
+  function clear() {
+    box.value = "";
+    apply();
+    box.focus();
+  }
+  function makePanel() {
+    results = make("div", {id: "filter-results", "class": "results", role: "region",
+                           "aria-label": "Files found"});
+    more = make("button", {type: "button", "class": "more"});
+    more.addEventListener("click", function () { render(Shown); });
+    results.appendChild(more);
+    results.addEventListener("keydown", function (event) {
+      if (event.key === "Escape") {
+        event.preventDefault();
+        clear();
+      }
+    });
+    // A result chosen closes the panel, and its link lands on the row in the area's table.
+    results.addEventListener("click", function (event) {
+      if (event.target.closest && event.target.closest("a[href^=\"#\"]")) {
+        box.value = "";
+        apply();
+      }
+    });
+    box.setAttribute("aria-controls", "filter-results");
+    room.appendChild(results);
   }
   function render(count) {
     var end = Math.min(found.length, rendered + count);
@@ -214,20 +237,13 @@
       }
       area.shown = filtered ? shownArea : -1;
     });
-    if (filtered && !results && main) {
-      results = make("div", {"class": "results"});
-      more = make("button", {type: "button", "class": "more"});
-      more.addEventListener("click", function () { render(Shown); });
-      results.appendChild(more);
-      main.insertBefore(results, main.firstChild);
-    }
+    if (filtered && !results) makePanel();
     if (results) {
       while (results.firstChild !== more) results.removeChild(results.firstChild);
       rendered = 0;
       if (filtered) render(Shown);
       if (results.hidden === filtered) results.hidden = !filtered;
     }
-    showAreas(!filtered);
     tell();
     setAddress(typed);
   }
@@ -235,8 +251,7 @@
   box.addEventListener("keydown", function (event) {
     if (event.key === "Escape" && box.value !== "") {
       event.preventDefault();
-      box.value = "";
-      apply();
+      clear();
     }
   });
   // A search in the address (all.html?q=viewer) is shown at once on the rows come so far, and

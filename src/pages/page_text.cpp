@@ -40,13 +40,13 @@ constexpr std::string_view HeadScript =
 // Puts a search landmark with a labelled box and a live status into the room kept for it, right
 // after that room, so that the box works while the rows are still coming; each keystroke shows the
 // rows holding every typed word (in a field of the row, a description line or the area's name)
-// as copies in a results region of their own, at most a few hundred at a time, with the areas'
-// tables hidden whole, so that a keystroke changes few elements however long the page; the index
-// keeps the areas with a row shown and their counts, and the status tells the count. Escape
-// clears it and shows the areas' tables again. The search is kept in the page's address (?q=), so
-// that a reload, a link or the back button shows the same rows. The rows' texts are read as the
-// rows come, while the page is idle (what is left at once on a keystroke that comes first). The
-// page needs none of it.
+// as copies in a panel of their own over the page, at most a few hundred at a time, with the
+// areas' tables under it left as they are, so that a keystroke changes few elements however long
+// the page; the index keeps the areas with a row shown and their counts, and the status tells the
+// count. Escape, or a result chosen, empties and closes the panel. The search is kept in the
+// page's address (?q=), so that a reload, a link or the back button shows the same rows. The
+// rows' texts are read as the rows come, while the page is idle (what is left at once on a
+// keystroke that comes first). The page needs none of it.
 constexpr std::string_view FilterScript = FilterJs;  // filter.js
 
 // A lock sign (U+1F512) for the eye, the words for a screen reader, a text-only browser or a

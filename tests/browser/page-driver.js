@@ -2,8 +2,9 @@
 // tests (tests/browser_test.cpp), and prints what it finds as JSON on standard output; the tests
 // hold the expectations. Run as: node page-driver.js MODE PAGE [ARGUMENT...]
 //   tree PAGE            the headings and tables of the accessibility tree, unscrolled
-//   filter PAGE STEP...  types each STEP into the filter box ("{Escape}" presses Escape) and gives,
-//                        after each, the rows shown, the status and the index entries shown
+//   filter PAGE STEP...  types each STEP into the filter box ("{Escape}" presses Escape, "{Choose}"
+//                        clicks the first result's link) and gives, after each, the rows shown, the
+//                        status, the index entries shown and the changes made in the areas' tables
 //   filter-ax PAGE STEP...  the same with the accessibility tree kept live, as a screen reader has it
 //   address PAGE TEXT    types TEXT, then gives the address and the rows shown after the typing, a
 //                        reload, another page and the back button, and a fresh load of the address
@@ -58,11 +59,15 @@ async function tree(browser, file) {
   return found;
 }
 
+// What a reader sees: the rows of the filter's panel while it is open, else the areas' rows; the
+// count of the areas' rows shown either way, and the changes made in the areas' sections so far.
 function seen() {
-  const rows = [];
-  document.querySelectorAll("main tbody tr").forEach((row) => {
-    if (row.checkVisibility()) rows.push(row.cells[0].firstChild.textContent.trimEnd());
-  });
+  const name = (row) => row.cells[0].firstChild.textContent.trimEnd();
+  const tableRows = [...document.querySelectorAll("main tbody tr")].filter((row) => row.checkVisibility());
+  const panel = document.querySelector("#find [role=region]");
+  const open = panel !== null && panel.checkVisibility();
+  const rows = open ? [...panel.querySelectorAll("tbody tr")].filter((row) => row.checkVisibility()).map(name)
+      : tableRows.map(name);
   // The rows of the areas' tables that hold every word typed, each word in the area's name or in
   // one field of the row (a cell, or a line of the description), in the page's order.
   const words = (document.querySelector("search input[type=search]")?.value ?? "")
@@ -87,8 +92,11 @@ function seen() {
   const status = document.querySelector("[role=status]");
   const box = document.querySelector("search input[type=search]");
   return {rows, expected, status: status ? status.textContent : "(none)", index,
+          panel: open ? panel.getAttribute("aria-label") : "", "table-rows": tableRows.length,
+          "area-changes": window.areaChanges ? window.areaChanges.length : 0,
           value: box ? box.value : "",
-          focused: document.activeElement ? document.activeElement.id : ""};
+          focused: document.activeElement ? document.activeElement.id : "",
+          target: document.querySelector(":target")?.id ?? ""};
 }
 
 async function typeInto(page, text) {
@@ -190,11 +198,21 @@ async function filter(browser, file, steps) {
     const input = document.querySelector("search input[type=search]");
     return input.labels.length ? input.labels[0].textContent : "";
   });
+  // Every change made in the areas' sections from here on, their rows' attributes and styles too.
+  await page.evaluate(() => {
+    window.areaChanges = [];
+    const watcher = new MutationObserver((changes) => window.areaChanges.push(...changes));
+    document.querySelectorAll("main section").forEach((section) =>
+      watcher.observe(section, {subtree: true, childList: true, attributes: true, characterData: true}));
+    watcher.observe(document.querySelector("main"), {attributes: true, childList: true});
+  });
   const results = [{step: "(start)", label, ...(await page.evaluate(seen))}];
   for (const step of steps) {
     if (step === "{Escape}") {
       await box.focus();
       await page.keyboard.press("Escape");
+    } else if (step === "{Choose}") {
+      await page.click("#find [role=region] tbody a");
     } else {
       await box.focus();
       await box.evaluate((input) => input.select());
