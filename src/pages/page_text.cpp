@@ -325,8 +325,8 @@ std::string_view FormRowAnchor(RowAnchorText& text, const ShortString<1>& area,
   const auto put = [&at](std::string_view piece) {
     for (const char c : piece) *at++ = c;
   };
-  constexpr char HexDigits[] = "0123456789ABCDEF";
-  const auto putHex = [&at, &HexDigits](char c) {
+  static constexpr char HexDigits[] = "0123456789ABCDEF";
+  const auto putHex = [&at](char c) {
     const auto byte = static_cast<std::uint8_t>(c);
     *at++ = HexDigits[byte >> 4];
     *at++ = HexDigits[byte & 0x0F];
