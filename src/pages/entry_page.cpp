@@ -8,6 +8,7 @@
 #include "platform/publication/temporary_files.h"
 #include "platform/run_error.h"
 #include "text/cp437.h"
+#include "text/short_string.h"
 
 namespace roster {
 namespace {
@@ -16,12 +17,8 @@ namespace {
 // lists that reads well on a narrow screen and on paper.
 constexpr std::string_view StyleSheet = EntryPageCss;  // entry_page.css
 
-bool IsBlank(std::string_view text) {
-  return text.find_first_not_of(' ') == std::string_view::npos;
-}
-
 void AppendHeading(std::string& out, const EntryPageTop& top) {
-  if (IsBlank(top.Heading)) {
+  if (text::IsBlank(top.Heading)) {
     out.append("File lists");
   } else {
     text::AppendOptionTextHtml(out, top.Heading, top.TextCapacity);
@@ -96,7 +93,7 @@ void AppendEntryPage(std::string& out, const EntryPageTop& top) {
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n");
   AppendGeneratorMeta(out);
   out.append("<title>");
-  if (!IsBlank(top.Heading)) {
+  if (!text::IsBlank(top.Heading)) {
     text::AppendOptionTextHtml(out, top.Heading, top.TextCapacity);
     out.append(": file lists");
   } else {
@@ -118,7 +115,7 @@ void AppendEntryPage(std::string& out, const EntryPageTop& top) {
   out.append("</style>\n</head>\n<body>\n<header>\n<h1>");
   AppendHeading(out, top);
   out.append("</h1>\n");
-  if (!IsBlank(top.PhoneMessage)) {
+  if (!text::IsBlank(top.PhoneMessage)) {
     out.append("<p class=\"phone\">");
     text::AppendOptionTextHtml(out, top.PhoneMessage, top.TextCapacity);
     out.append("</p>\n");

@@ -11,13 +11,10 @@
 #include "platform/run_error.h"
 #include "text/cp437.h"
 #include "text/name_uuid.h"
+#include "text/short_string.h"
 
 namespace roster {
 namespace {
-
-bool IsBlank(std::string_view text) {
-  return text.find_first_not_of(' ') == std::string_view::npos;
-}
 
 bool IsDated(const FeedFile& file) { return file.Uploaded[0] != 0; }
 
@@ -159,7 +156,7 @@ std::string FeedEntryId(std::string_view heading, const FeedFile& file) {
 
 void AppendFeed(std::string& out, const FeedTop& top, std::span<const FeedFile> files,
                 const BoardConfig& board) {
-  const bool headed = !IsBlank(top.Heading);
+  const bool headed = !text::IsBlank(top.Heading);
   std::string heading;
   if (headed) text::AppendOptionTextHtml(heading, top.Heading, top.TextCapacity);
   out.append("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n");

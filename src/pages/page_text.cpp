@@ -12,6 +12,7 @@
 #include "pages/figures.h"
 #include "pages/page_mark.h"
 #include "text/cp437.h"
+#include "text/short_string.h"
 
 namespace roster {
 namespace {
@@ -69,10 +70,6 @@ const std::string_view PageIconLink =
 
 namespace {
 
-bool IsBlank(std::string_view text) {
-  return text.find_first_not_of(' ') == std::string_view::npos;
-}
-
 bool IsLetterOrDigit(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
@@ -119,7 +116,7 @@ void AppendCountAndSize(std::string& out, const AreaTally& tally) {
 
 // The heading, or "File list" for a page without one.
 void AppendHeadingHtml(std::string& out, std::string_view heading, std::size_t capacity) {
-  if (IsBlank(heading)) {
+  if (text::IsBlank(heading)) {
     out.append("File list");
   } else {
     text::AppendOptionTextHtml(out, heading, capacity);
@@ -364,13 +361,13 @@ std::string RowAnchor(const ShortString<1>& area, const ShortString<12>& name, i
 
 void AppendAreaNameHtml(std::string& out, const ShortString<1>& area, const BoardConfig& board) {
   std::string_view letter = area.View();
-  if (IsBlank(letter)) {
+  if (text::IsBlank(letter)) {
     out.append("Files without an area");
     return;
   }
   if (letter[0] >= 'A' && letter[0] <= 'Z') {
     std::string_view name = board.AreaNames[letter[0] - 'A'].View();
-    if (!IsBlank(name)) {
+    if (!text::IsBlank(name)) {
       text::AppendCp437Html(out, name);
       return;
     }
@@ -414,7 +411,7 @@ void AppendPageStart(std::string& out, const PageTop& top, const PageTally& tall
   out.append("<h1>");
   AppendHeadingHtml(out, top.Heading, top.TextCapacity);
   out.append("</h1>\n");
-  if (!IsBlank(top.PhoneMessage)) {
+  if (!text::IsBlank(top.PhoneMessage)) {
     out.append("<p class=\"phone\">");
     text::AppendOptionTextHtml(out, top.PhoneMessage, top.TextCapacity);
     out.append("</p>\n");

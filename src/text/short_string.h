@@ -90,6 +90,11 @@ inline void AppendTextWithWidth(std::string& out, std::string_view text, int wid
 }
 
 // Returns the integer in decimal, "-" ahead of a negative value, with no width: its digits alone.
+// True when the text holds nothing but spaces (or nothing at all), as an unset heading does.
+inline bool IsBlank(std::string_view text) {
+  return text.find_first_not_of(' ') == std::string_view::npos;
+}
+
 inline std::string IntText(long long value) { return std::to_string(value); }
 
 // Returns the decimal digits of a value of 0 or more, with zeros put before them up to width

@@ -3,7 +3,6 @@
 #include "platform/publication/publication_state.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <unistd.h>
 
 #include <cassert>
@@ -11,6 +10,9 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <optional>
+
+#include "platform/directories/run_identity.h"
 
 namespace platform::publishing {
 
@@ -78,7 +80,7 @@ std::string RandomPart() {
 }
 
 std::string UserName(uid_t user) {
-  if (const passwd* entry = ::getpwuid(user)) return entry->pw_name;
+  if (const std::optional<UserEntry> entry = LookUpUser(user)) return entry->Name;
   return std::to_string(user);
 }
 
