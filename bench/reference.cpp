@@ -1,18 +1,26 @@
-// roster-reference: the same three lists as a run of roster on the benchmark's board, made as
-// fast as one plain program can make them, for scripts/bench to measure roster against.
+// roster-reference: the same three lists, and the same pages, as a run of roster on the
+// benchmark's board, made as fast as one plain program can make them, for scripts/bench to
+// measure roster against.
 //
-//   roster-reference HEADING PHONE SINCE
+//   roster-reference HEADING PHONE SINCE [PAGE_DIRECTORY]
 //
 // In the board directory (the current one), with the options the benchmark gives roster
-// (/H:HEADING /P:PHONE /N:SINCE, SINCE as MM/DD/YY, two lines an entry, no excluded area): reads
-// fileinfo.dat in one read into memory asked for in huge pages, gives each record a 16-byte key
-// (area, name, place) and decides its lists once, sorts the keys in a flat array with the same
-// quicksort as roster's sort engine (the same pivots and exchanges, so records of equal keys
-// come out in the same order), forms each list whole in memory and publishes the three as roster
-// does: each written as a new file, all handed to the disk, each synced and renamed over its name,
-// then the directory synced. It forms sizes only below 10^11 (every size of a generated board):
-// any other record ends it with exit 3, so that a mismatch is never timed. scripts/bench compares
-// its lists with roster's byte for byte before it times either.
+// (/H:HEADING /P:PHONE /N:SINCE, SINCE as MM/DD/YY, two lines an entry, no excluded area, and
+// /W:PAGE_DIRECTORY when one is given): reads fileinfo.dat in one read into memory asked for in
+// huge pages, gives each record a 16-byte key (area, name, place) and decides its lists once
+// (tallying the pages' counts as it goes), sorts the keys in a flat array with the same quicksort
+// as roster's sort engine (the same pivots and exchanges, so records of equal keys come out in
+// the same order), and in one pass over the sorted keys forms each list in a buffer of its own
+// and, with a page directory, each entry's row once, copied into the page of every list that
+// takes it and into its area's page (one open at a time), each page formed in a big buffer that
+// is written out and deflated into the page's gzip copy whenever it is nearly full; the feed and
+// the entry page come last. Everything is published as roster does: each file written as a new
+// file, all handed to the disk, each synced and renamed over its name (the lists beside the pages
+// as hard links of the lists), then the directories synced. It forms sizes only below 10^11 (every
+// size of a generated board), plain ASCII headings and phone messages, and a page directory below
+// the board's on its file system: anything else ends it with exit 3, so that a mismatch is never
+// timed. scripts/bench compares its lists and pages with roster's byte for byte before it times
+// either. The page time is the local minute of the run, as roster's.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
