@@ -327,8 +327,8 @@ constexpr std::string_view IconLink =
     "viewBox='0 0 16 16'%3E%3Crect width='16' height='16' rx='3' fill='%23245'/%3E%3Cpath "
     "d='M4 4.5h8M4 8h8M4 11.5h5' stroke='%23fff' stroke-width='1.6'/%3E%3C/svg%3E\">\n";
 
-// A text that HTML gives no meaning to, as a byte string: each byte of code page 437 as its
-// character in UTF-8, & < > " ' as references, byte 0 as a space (as roster's pages write them).
+// Each byte's text on a page, as roster's pages write it: the byte's character in code page 437
+// as UTF-8, & < > " ' as references, byte 0 as a space.
 struct HtmlPiece {
   char Text[7];
   unsigned char Length;
