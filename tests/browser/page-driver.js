@@ -109,8 +109,11 @@ async function typeInto(page, text) {
   await nextFrame(page);
 }
 
-function nextFrame(page) {
-  return page.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(done))));
+// The next frame, and the filter's work done: the rows it shows come a few at a frame, and its
+// panel is busy (aria-busy) until they are all in and the search has read every row.
+async function nextFrame(page) {
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(done))));
+  await page.waitForFunction(() => !document.querySelector("#find [aria-busy=true]"), {polling: "raf"});
 }
 
 async function address(browser, file, text) {
@@ -219,7 +222,7 @@ async function filter(browser, file, steps) {
       await page.keyboard.press("Backspace");
       await page.keyboard.type(step);
     }
-    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(done))));
+    await nextFrame(page);
     results.push({step, label, ...(await page.evaluate(seen))});
   }
   return results;
