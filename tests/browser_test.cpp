@@ -283,6 +283,20 @@ TEST(BrowserTest, TheFilterShowsExactlyTheRowsHoldingTheTextInEveryBlock) {
             Lines(Replaced(states[1].at("expected"), '|', '\n')).size());
 }
 
+// Typing on narrows the search and taking a character back widens it again.
+TEST(BrowserTest, ACharacterTakenBackFindsTheRowsTheLongerTextLeftOut) {
+  SKIP_WITHOUT_BROWSER_TOOLS();
+  BoardDirectory board;
+  WriteBoardPages(board);
+  const auto states =
+      Records(Drive(board, "filter", "www/all.html", {"zmodem9", "{Backspace}", "{Backspace}"}));
+  ASSERT_EQ(states.size(), 4u);
+  EXPECT_EQ(states[1].at("rows"), "ZMODEM92.ZIP");
+  EXPECT_EQ(states[2].at("rows"), "QTERM30.ZIP|ZMODEM92.ZIP");
+  EXPECT_EQ(states[3].at("value"), "zmode");
+  EXPECT_EQ(states[3].at("rows"), states[3].at("expected"));
+}
+
 // A search typed before the page's script has read the rows is told to be still looking, and
 // goes on to find the rows read after the key: here the page's last row, named alone.
 TEST(BrowserTest, ASearchTypedBeforeTheRowsAreReadFindsTheRowsReadLater) {

@@ -153,6 +153,10 @@
   var catchUpDue = false;
   var fillDue = false;
   var addressDue = false;
+  // While the search catches up the status line and the index's counts say what it has so far,
+  // at most every Retell ms, so that a screen reader is not told of each slice.
+  var Retell = 1500;
+  var toldAt = 0;
   function wordsOf(typed) {
     return typed.toLowerCase().split(/\s+/).filter(function (word) { return word !== ""; });
   }
@@ -245,6 +249,7 @@
     }
   }
   function tell() {
+    toldAt = Date.now();
     var shown = Math.min(wanted, found.length);
     var looking = catchingUp ? ", still looking" : "";
     status.textContent = !filtered ? everything
@@ -332,14 +337,15 @@
     if (!search) return;
     var wasLoading = loading;
     var done = readRows(Date.now() + ReadSlice) && !wasLoading;
-    var before = found.length;
     searchRead();
     catchingUp = !done;
     search.complete = done;
-    if (found.length !== before || done) showCounts();
     if (filling() && !fillDue) fill();
     else showMore();
-    tell();
+    if (done || Date.now() - toldAt >= Retell) {
+      showCounts();
+      tell();
+    }
     if (catchingUp) catchUpLater();
   }
   function catchUpLater() {

@@ -3,7 +3,7 @@
 // hold the expectations. Run as: node page-driver.js MODE PAGE [ARGUMENT...]
 //   tree PAGE            the headings and tables of the accessibility tree, unscrolled
 //   filter PAGE STEP...  types each STEP into the filter box ("{Escape}" presses Escape, "{Choose}"
-//                        clicks the first result's link) and gives, after each, the rows shown, the
+//                        clicks the first result's link, "{Backspace}" takes back the last character) and gives, after each, the rows shown, the
 //                        status, the index entries shown and the changes made in the areas' tables
 //   filter-ax PAGE STEP...  the same with the accessibility tree kept live, as a screen reader has it
 //   early PAGE TEXT      types TEXT before the page's script has read its rows (its idle reading
@@ -241,6 +241,9 @@ async function filter(browser, file, steps) {
       await page.keyboard.press("Escape");
     } else if (step === "{Choose}") {
       await page.click("#find [role=region] tbody a");
+    } else if (step === "{Backspace}") {
+      await box.focus();
+      await page.keyboard.press("Backspace");
     } else {
       await box.focus();
       await box.evaluate((input) => input.select());
