@@ -147,6 +147,15 @@ std::size_t ShownFileCount() {
   return count;
 }
 
+// The count of files a list page holds as its totals line gives it ("3,958 files").
+std::string TotalsOf(const std::string& page) {
+  const std::string line = "<p class=\"totals\">";
+  const std::size_t start = page.find(line);
+  if (start == std::string::npos) return "(no totals line)";
+  return page.substr(start + line.size(),
+                     page.find(',', page.find(' ', start + line.size())) - start - line.size());
+}
+
 TEST(BrowserTest, EveryHeadingAndTableIsInTheAccessibilityTreeNamedByItsArea) {
   SKIP_WITHOUT_BROWSER_TOOLS();
   BoardDirectory board;
@@ -272,6 +281,44 @@ TEST(BrowserTest, TheFilterShowsExactlyTheRowsHoldingTheTextInEveryBlock) {
   // "a" is in most rows: only the first of them are shown.
   EXPECT_LT(Lines(Replaced(states[1].at("rows"), '|', '\n')).size(),
             Lines(Replaced(states[1].at("expected"), '|', '\n')).size());
+}
+
+// Typing on narrows the search and taking a character back widens it again.
+TEST(BrowserTest, ACharacterTakenBackFindsTheRowsTheLongerTextLeftOut) {
+  SKIP_WITHOUT_BROWSER_TOOLS();
+  BoardDirectory board;
+  WriteBoardPages(board);
+  const auto states =
+      Records(Drive(board, "filter", "www/all.html", {"zmodem9", "{Backspace}", "{Backspace}"}));
+  ASSERT_EQ(states.size(), 4u);
+  EXPECT_EQ(states[1].at("rows"), "ZMODEM92.ZIP");
+  EXPECT_EQ(states[2].at("rows"), "QTERM30.ZIP|ZMODEM92.ZIP");
+  EXPECT_EQ(states[3].at("value"), "zmode");
+  EXPECT_EQ(states[3].at("rows"), states[3].at("expected"));
+}
+
+// A search typed before the page's script has read the rows is told to be still looking, and
+// goes on to find the rows read after the key: here the page's last row, named alone.
+TEST(BrowserTest, ASearchTypedBeforeTheRowsAreReadFindsTheRowsReadLater) {
+  SKIP_WITHOUT_BROWSER_TOOLS();
+  BoardDirectory board;
+  const testing_support::ToolResult made =
+      testing_support::RunTool(board, {BOARD_TOOL_BINARY, "--generate", "4000", "7", board.Path()});
+  ASSERT_EQ(made.ExitCode, 0) << made.Errors;
+  std::filesystem::create_directory(board.PathOf("www"));
+  ASSERT_EQ(testing_support::RunBinary(board, {"/W:www", "/L:3"}).ExitCode, 0);
+  const std::string page = board.Read("www/all.html");
+  const std::size_t row = page.rfind("<tr id=\"");
+  ASSERT_NE(row, std::string::npos);
+  const std::size_t name = page.find("\">", page.find("<a href=", row)) + 2;
+  const std::string last = page.substr(name, page.find("</a>", name) - name);
+  const auto found = Fields(Drive(board, "early", "www/all.html", {last}));
+  const std::vector<std::string> shown = Lines(Replaced(found.at("rows"), '|', '\n'));
+  EXPECT_TRUE(found.at("status-after-key").ends_with(", still looking"))
+      << found.at("status-after-key");
+  EXPECT_EQ(found.at("rows"), found.at("expected"));
+  EXPECT_NE(std::find(shown.begin(), shown.end(), last), shown.end()) << last;
+  EXPECT_EQ(found.at("status"), std::to_string(shown.size()) + " of " + TotalsOf(page));
 }
 
 // With the accessibility tree live, as a screen reader keeps it: a row is shown when each word

@@ -71,7 +71,7 @@
     return {section: section, heading: heading, table: table,
             name: heading ? heading.textContent.toLowerCase() : "", item: item, count: count,
             countHtml: count ? count.innerHTML : "", rows: [], texts: [], blocks: 0, blockRows: 0,
-            shown: -1};
+            shown: ""};
   }
   // Reads the rows the parser has given since the last call (the last row of a page still
   // loading may be incomplete, and waits); returns whether all of them were read in the time.
@@ -97,7 +97,13 @@
         var rows = blocks[area.blocks].rows;
         var last = loading && s === sections.length - 1 && area.blocks === blocks.length - 1;
         var end = last ? rows.length - 1 : rows.length;
-        if (!last && area.blockRows === 0 && readBlock(area, blocks[area.blocks])) continue;
+        if (!last && area.blockRows === 0 && readBlock(area, blocks[area.blocks])) {
+          if (until && Date.now() > until) {
+            area.blocks++;
+            return false;
+          }
+          continue;
+        }
         for (; area.blockRows < end; area.blockRows++) {
           area.rows.push(rows[area.blockRows]);
           area.texts.push(rowText(rows[area.blockRows]));
@@ -118,19 +124,39 @@
     if (!readRows(Date.now() + Math.max(deadline.timeRemaining() - 2, 1)) || loading) idle(readWhileIdle);
   }
   idle(readWhileIdle);
+  // Runs the work after the next frame has been drawn, so that a key's own frame carries only
+  // what that key must change and the rest comes a frame's worth at a time.
+  function afterFrame(work) {
+    requestAnimationFrame(function () { setTimeout(work, 0); });
+  }
 
   // The rows that hold every word are shown as copies in a panel of their own that lies over the
   // page under the box, at most Shown at a time: the areas' tables underneath are never changed,
   // so that a keystroke changes a few hundred elements at most however many rows the page has,
   // and a screen reader's view of the tables is never rebuilt. Clearing empties and closes it.
+  // The copies go in Batch at a frame, and the rows the page has not read yet are read and
+  // searched ReadSlice ms at a frame, the status line saying so, until the search has them all.
   var Shown = 50;
+  var Batch = 10;
+  var ReadSlice = 8;
   var results = null;
   var more = null;
   var found = [];
   var rendered = 0;
+  var wanted = 0;
   var groups = 0;
   var filtered = false;
   var typedText = "";
+  // The search in hand: its words, and for each area the rows searched and the rows holding them.
+  var search = null;
+  var catchingUp = false;
+  var catchUpDue = false;
+  var fillDue = false;
+  var addressDue = false;
+  // While the search catches up the status line and the index's counts say what it has so far,
+  // at most every Retell ms, so that a screen reader is not told of each slice.
+  var Retell = 1500;
+  var toldAt = 0;
   function wordsOf(typed) {
     return typed.toLowerCase().split(/\s+/).filter(function (word) { return word !== ""; });
   }
@@ -143,8 +169,13 @@
   function makePanel() {
     results = make("div", {id: "filter-results", "class": "results", role: "region",
                            "aria-label": "Files found"});
+    results.hidden = true;
     more = make("button", {type: "button", "class": "more"});
-    more.addEventListener("click", function () { render(Shown); });
+    more.addEventListener("click", function () {
+      wanted += Shown;
+      fill();
+      tell();
+    });
     results.appendChild(more);
     results.addEventListener("keydown", function (event) {
       if (event.key === "Escape") {
@@ -162,11 +193,14 @@
     box.setAttribute("aria-controls", "filter-results");
     room.appendChild(results);
   }
-  function render(count) {
-    var end = Math.min(found.length, rendered + count);
+  // Adds the copies of found[rendered] up to found[end - 1] to the panel, each area's under a
+  // heading and a head of their own.
+  function renderUpTo(end) {
     var area = rendered > 0 ? found[rendered - 1].area : null, block = null;
-    var blocks = results.querySelectorAll("tbody");
-    if (rendered > 0) block = blocks[blocks.length - 1];
+    if (rendered > 0) {
+      var blocks = results.querySelectorAll("tbody");
+      block = blocks[blocks.length - 1];
+    }
     var fragment = document.createDocumentFragment();
     for (var i = rendered; i < end; i++) {
       var hit = found[i];
@@ -187,18 +221,45 @@
     }
     results.insertBefore(fragment, more);
     rendered = end;
-    more.hidden = rendered >= found.length;
-    if (!more.hidden) more.textContent = "Show " + grouped(Math.min(Shown, found.length - rendered)) +
-        " more of " + grouped(found.length - rendered) + " not shown";
-    tell();
+  }
+  // Puts the next Batch of the wanted copies in the panel, and asks for the next frame to go on
+  // while more are wanted; the panel is busy until they are all in.
+  function fill() {
+    var end = Math.min(wanted, found.length, rendered + Batch);
+    if (end > rendered) renderUpTo(end);
+    if (filling() && !fillDue) {
+      fillDue = true;
+      afterFrame(function () {
+        fillDue = false;
+        if (filling()) fill();
+      });
+    }
+    showMore();
+  }
+  function filling() { return rendered < Math.min(wanted, found.length); }
+  // The button for the next rows and the panel's busy mark, as the rows wanted and found stand.
+  function showMore() {
+    if (more.hidden !== wanted >= found.length) more.hidden = wanted >= found.length;
+    if (!more.hidden) more.textContent = "Show " + grouped(Math.min(Shown, found.length - wanted)) +
+        " more of " + grouped(found.length - wanted) + " not shown";
+    var busy = filtered && (filling() || catchingUp);
+    if ((results.getAttribute("aria-busy") === "true") !== busy) {
+      if (busy) results.setAttribute("aria-busy", "true");
+      else results.removeAttribute("aria-busy");
+    }
   }
   function tell() {
+    toldAt = Date.now();
+    var shown = Math.min(wanted, found.length);
+    var looking = catchingUp ? ", still looking" : "";
     status.textContent = !filtered ? everything
-        : found.length === 0 ? "No file holds \u201C" + typedText + "\u201D: 0 of " + grouped(total) + files(total)
+        : found.length === 0 && !catchingUp ? "No file holds \u201C" + typedText + "\u201D: 0 of " + grouped(total) + files(total)
         : grouped(found.length) + " of " + grouped(total) + files(total) +
-          (found.length > rendered ? ", the first " + grouped(rendered) + " shown" : "");
+          (found.length > shown ? ", the first " + grouped(shown) + " shown" : "") + looking;
   }
-  function setAddress(typed) {
+  function setAddress() {
+    addressDue = false;
+    var typed = box.value.trim();
     try {
       var address = new URL(location.href);
       if (typed === "") address.searchParams.delete("q");
@@ -208,45 +269,126 @@
       // An address that cannot be changed (as some browsers' file: pages) keeps the search out.
     }
   }
+  // Whether every row holding the words also held the earlier ones: each earlier word is inside
+  // one of the new words.
+  function narrows(words, earlier) {
+    return earlier.every(function (old) {
+      return words.some(function (word) { return word.indexOf(old) >= 0; });
+    });
+  }
+  function restOf(area, words) {
+    return words.filter(function (word) { return area.name.indexOf(word) < 0; });
+  }
+  function holds(text, rest) {
+    for (var w = 0; w < rest.length; w++) if (text.indexOf(rest[w]) < 0) return false;
+    return true;
+  }
+  // Searches the rows read since the search last looked, in the page's order, adding those that
+  // hold the words to found.
+  function searchRead() {
+    for (var a = 0; a < areas.length; a++) {
+      var area = areas[a];
+      var mine = search.areas[a];
+      if (!mine) mine = search.areas[a] = {searched: 0, hits: 0, rest: restOf(area, search.words)};
+      for (var i = mine.searched; i < area.texts.length; i++) {
+        if (holds(area.texts[i], mine.rest)) {
+          found.push({area: area, row: area.rows[i], text: area.texts[i]});
+          mine.hits++;
+        }
+      }
+      mine.searched = area.texts.length;
+    }
+  }
+  // Searches only the rows the last complete search found, when every one holding the new words
+  // is among them.
+  function searchFound(earlier) {
+    var areaIndex = new Map();
+    for (var a = 0; a < areas.length; a++) {
+      areaIndex.set(areas[a], a);
+      search.areas[a] = {searched: areas[a].texts.length, hits: 0, rest: restOf(areas[a], search.words)};
+    }
+    for (var i = 0; i < earlier.length; i++) {
+      var hit = earlier[i];
+      var mine = search.areas[areaIndex.get(hit.area)];
+      if (holds(hit.text, mine.rest)) {
+        found.push(hit);
+        mine.hits++;
+      }
+    }
+  }
+  // The index's entries and counts as the search has them: an area with no row found is left out.
+  function showCounts() {
+    areas.forEach(function (area, a) {
+      var mine = search ? search.areas[a] : null;
+      var shownArea = mine ? mine.hits : area.rows.length;
+      if (area.item && area.item.hidden !== (shownArea === 0)) area.item.hidden = shownArea === 0;
+      var shown = mine ? shownArea + "/" + area.rows.length : "";
+      if (area.count && shown !== area.shown) {
+        if (mine) area.count.textContent = grouped(shownArea) + " of " + grouped(area.rows.length) + files(area.rows.length);
+        else area.count.innerHTML = area.countHtml;
+      }
+      area.shown = shown;
+    });
+  }
+  // Reads and searches a slice of the rows not read yet, shows what it found, and goes on after
+  // the next frame until the search has every row.
+  function catchUp() {
+    catchUpDue = false;
+    if (!search) return;
+    var wasLoading = loading;
+    var done = readRows(Date.now() + ReadSlice) && !wasLoading;
+    searchRead();
+    catchingUp = !done;
+    search.complete = done;
+    if (filling() && !fillDue) fill();
+    else showMore();
+    if (done || Date.now() - toldAt >= Retell) {
+      showCounts();
+      tell();
+    }
+    if (catchingUp) catchUpLater();
+  }
+  function catchUpLater() {
+    if (catchUpDue) return;
+    catchUpDue = true;
+    afterFrame(catchUp);
+  }
   function apply() {
-    readRows(0);
     var typed = box.value.trim();
     typedText = typed;
     var words = wordsOf(typed);
-    var wasFiltered = filtered;
     filtered = words.length > 0;
+    var earlier = search;
+    var earlierFound = found;
     found = [];
-    areas.forEach(function (area) {
-      var shownArea = area.rows.length;
-      if (filtered) {
-        var rest = words.filter(function (word) { return area.name.indexOf(word) < 0; });
-        shownArea = 0;
-        for (var i = 0; i < area.texts.length; i++) {
-          var text = area.texts[i], holds = true;
-          for (var w = 0; w < rest.length && holds; w++) holds = text.indexOf(rest[w]) >= 0;
-          if (holds) {
-            found.push({area: area, row: area.rows[i]});
-            shownArea++;
-          }
-        }
-      }
-      if (area.item && area.item.hidden !== (shownArea === 0)) area.item.hidden = shownArea === 0;
-      if (area.count && (filtered || wasFiltered) && shownArea !== area.shown) {
-        if (filtered) area.count.textContent = grouped(shownArea) + " of " + grouped(area.rows.length) + files(area.rows.length);
-        else area.count.innerHTML = area.countHtml;
-      }
-      area.shown = filtered ? shownArea : -1;
-    });
-    if (filtered && !results) makePanel();
-    if (results) {
-      while (results.firstChild !== more) results.removeChild(results.firstChild);
-      rendered = 0;
-      if (filtered) render(Shown);
-      if (results.hidden === filtered) results.hidden = !filtered;
+    search = null;
+    while (results.firstChild !== more) results.removeChild(results.firstChild);
+    rendered = 0;
+    wanted = 0;
+    if (filtered) {
+      var wasLoading = loading;
+      var allRead = readRows(Date.now() + ReadSlice) && !wasLoading;
+      search = {words: words, areas: [], complete: false};
+      if (earlier && earlier.complete && allRead && narrows(words, earlier.words)) searchFound(earlierFound);
+      else searchRead();
+      search.complete = allRead;
+      catchingUp = !allRead;
+      wanted = Shown;
+      fill();
+    } else {
+      catchingUp = false;
+      showMore();
     }
+    showCounts();
+    if (results.hidden === filtered) results.hidden = !filtered;
     tell();
-    setAddress(typed);
+    if (catchingUp) catchUpLater();
+    if (!addressDue) {
+      addressDue = true;
+      afterFrame(setAddress);
+    }
   }
+  makePanel();
   box.addEventListener("input", apply);
   box.addEventListener("keydown", function (event) {
     if (event.key === "Escape" && box.value !== "") {
@@ -263,7 +405,10 @@
   }
   function complete() {
     loading = false;
-    if (box.value.trim() !== "") apply();
+    if (search) {
+      catchingUp = true;
+      catchUpLater();
+    }
   }
   if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", complete);
   else complete();

@@ -3,9 +3,12 @@
 // hold the expectations. Run as: node page-driver.js MODE PAGE [ARGUMENT...]
 //   tree PAGE            the headings and tables of the accessibility tree, unscrolled
 //   filter PAGE STEP...  types each STEP into the filter box ("{Escape}" presses Escape, "{Choose}"
-//                        clicks the first result's link) and gives, after each, the rows shown, the
+//                        clicks the first result's link, "{Backspace}" takes back the last character) and gives, after each, the rows shown, the
 //                        status, the index entries shown and the changes made in the areas' tables
 //   filter-ax PAGE STEP...  the same with the accessibility tree kept live, as a screen reader has it
+//   early PAGE TEXT      types TEXT before the page's script has read its rows (its idle reading
+//                        withheld, the CPU slowed 8 times), and gives the status after the key's
+//                        frame, then what is seen once the filter has done its work
 //   address PAGE TEXT    types TEXT, then gives the address and the rows shown after the typing, a
 //                        reload, another page and the back button, and a fresh load of the address
 //   widths PAGE WIDTH... at each window width, whether rows are grid rows or cards, the first
@@ -109,8 +112,33 @@ async function typeInto(page, text) {
   await nextFrame(page);
 }
 
-function nextFrame(page) {
-  return page.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(done))));
+// The next frame, and the filter's work done: the rows it shows come a few at a frame, and its
+// panel is busy (aria-busy) until they are all in and the search has read every row.
+async function nextFrame(page) {
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(done))));
+  await page.waitForFunction(() => !document.querySelector("#find [aria-busy=true]"), {polling: "raf"});
+}
+
+async function early(browser, file, text) {
+  const page = await browser.newPage();
+  await page.setViewport({width: 1280, height: 900});
+  // The page's script reads the rows when the browser is idle: never, here.
+  await page.evaluateOnNewDocument(() => { window.requestIdleCallback = () => 0; });
+  await page.goto("file://" + path.resolve(file), {waitUntil: "load"});
+  const cdp = await page.createCDPSession();
+  await cdp.send("Emulation.setCPUThrottlingRate", {rate: 8});
+  const box = await page.$("search input[type=search]");
+  if (!box) throw new Error("no search box in a <search> landmark");
+  await box.focus();
+  // The status as the key's own frame leaves it.
+  await page.evaluate(() => {
+    window.statusAfterKey = new Promise((done) => addEventListener("input", () =>
+      requestAnimationFrame(() => done(document.querySelector("[role=status]").textContent)), {once: true}));
+  });
+  await page.keyboard.type(text);
+  const first = await page.evaluate(() => window.statusAfterKey);
+  await nextFrame(page);
+  return {"status-after-key": first, ...(await page.evaluate(seen))};
 }
 
 async function address(browser, file, text) {
@@ -213,13 +241,16 @@ async function filter(browser, file, steps) {
       await page.keyboard.press("Escape");
     } else if (step === "{Choose}") {
       await page.click("#find [role=region] tbody a");
+    } else if (step === "{Backspace}") {
+      await box.focus();
+      await page.keyboard.press("Backspace");
     } else {
       await box.focus();
       await box.evaluate((input) => input.select());
       await page.keyboard.press("Backspace");
       await page.keyboard.type(step);
     }
-    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(done))));
+    await nextFrame(page);
     results.push({step, label, ...(await page.evaluate(seen))});
   }
   return results;
@@ -319,6 +350,7 @@ async function main() {
     let result;
     if (mode === "tree") result = await tree(browser, file);
     else if (mode === "filter" || mode === "filter-ax") result = await filter(browser, file, rest);
+    else if (mode === "early") result = await early(browser, file, rest[0] || "");
     else if (mode === "address") result = await address(browser, file, rest[0] || "");
     else if (mode === "widths") result = await widths(browser, file, rest);
     else if (mode === "target") result = await target(browser, file, rest[0] || "");
