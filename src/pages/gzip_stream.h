@@ -27,14 +27,17 @@ struct GzipStream {
 
 // Opens the stream with a gzip header whose comment is the text given (Latin-1, no NUL: the
 // copy's mark, page_mark.h) and no file name or time, so the same document always gives the same
-// bytes. Throws std::bad_alloc when zlib has no memory; nothing else fails.
+// bytes. The state of the stream finished last is reset and taken again when it has the level,
+// so streams made one after another share one. Throws std::bad_alloc when zlib has no memory;
+// nothing else fails.
 void StartGzip(GzipStream& stream, int level, std::string_view comment);
 
 // Compresses the bytes and appends what deflate gives out so far to out. The stream must be open.
 void AppendGzip(GzipStream& stream, std::string_view bytes, std::string& out);
 
 // Ends the stream: appends the rest of the compressed bytes and the gzip trailer (CRC-32 and
-// length) to out, and frees the stream. The stream must be open.
+// length) to out, and closes the stream; its state is kept for the next StartGzip. The stream must
+// be open.
 void FinishGzip(GzipStream& stream, std::string& out);
 
 }  // namespace roster
