@@ -55,8 +55,9 @@ void StartGzip(GzipStream& stream, int level, std::string_view comment) {
   } else {
     Spare.reset();
     state = std::make_unique<DeflateState>();
-    // 15 bits of window, and 16 for a gzip wrapper instead of zlib's.
-    if (deflateInit2(&state->Stream, level, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    // The window's bits, and 16 for a gzip wrapper instead of zlib's.
+    if (deflateInit2(&state->Stream, level, Z_DEFLATED, PageGzipWindowBits + 16,
+                     PageGzipMemoryLevel, Z_DEFAULT_STRATEGY) != Z_OK)
       throw std::bad_alloc();
     state->Level = level;
   }

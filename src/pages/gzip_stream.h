@@ -9,11 +9,17 @@
 
 namespace roster {
 
-// The deflate level of the pages' copies. On a full board (32,767 files) the copies of level 6
-// hold 2.9 MB and add about 0.5 s to a run; level 1 takes half that time for a third more bytes,
-// level 9 twice the time for 3% fewer (docs/performance.md). The copies are made once a run and
-// sent on every request.
+// The deflate parameters of the pages' copies, all of them here (docs/performance.md has the
+// measurements). The level: on a full board (32,767 files) the copies of level 6 hold 2.9 MB and
+// add about 0.35 s to a run; level 4 takes half that time for 10% more bytes, level 1 a quarter
+// for a third more. The copies are made once a run and sent on every request.
 inline constexpr int PageGzipLevel = 6;
+// The window, 32 KiB: a smaller one makes the copies larger (14 bits: 8% more).
+inline constexpr int PageGzipWindowBits = 15;
+// The memory of deflate's hash table and block, 192 KiB a stream with the window, against 256 KiB
+// at zlib's default of 8, for 0.1% more bytes in all.html.gz and no more time; a run with pages
+// writes four copies at once (three lists' pages and an area's).
+inline constexpr int PageGzipMemoryLevel = 7;
 
 struct DeflateState;  // zlib's stream, kept out of the header
 
