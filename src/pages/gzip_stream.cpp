@@ -13,9 +13,16 @@ struct DeflateState {
   z_stream Stream{};
   gz_header Header{};
   std::string Comment;  // NUL-terminated for zlib, alive while the header is written
+  int Level = 0;
+  ~DeflateState() { deflateEnd(&Stream); }  // harmless on a stream never opened
 };
 
 namespace {
+
+// The state of the last stream finished, kept for the next one to start (deflateReset) instead of
+// allocating its quarter of a megabyte again: the areas' pages come one after another, and so do
+// the entry page and the feed.
+std::unique_ptr<DeflateState> Spare;
 
 // Runs deflate over what the stream holds, appending its output to out, until it has taken all
 // the input (Z_NO_FLUSH) or written everything (Z_FINISH).
@@ -36,24 +43,24 @@ void Drain(DeflateState& state, int flush, std::string& out) {
 }  // namespace
 
 GzipStream::GzipStream() = default;
-GzipStream::~GzipStream() {
-  if (State) deflateEnd(&State->Stream);
-}
+GzipStream::~GzipStream() = default;
 GzipStream::GzipStream(GzipStream&&) noexcept = default;
-GzipStream& GzipStream::operator=(GzipStream&& other) noexcept {
-  if (this != &other) {
-    if (State) deflateEnd(&State->Stream);
-    State = std::move(other.State);
-  }
-  return *this;
-}
+GzipStream& GzipStream::operator=(GzipStream&&) noexcept = default;
 
 void StartGzip(GzipStream& stream, int level, std::string_view comment) {
   assert(!stream.State);
-  auto state = std::make_unique<DeflateState>();
-  // 15 bits of window, and 16 for a gzip wrapper instead of zlib's.
-  if (deflateInit2(&state->Stream, level, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-    throw std::bad_alloc();
+  std::unique_ptr<DeflateState> state;
+  if (Spare && Spare->Level == level && deflateReset(&Spare->Stream) == Z_OK) {
+    state = std::move(Spare);
+  } else {
+    Spare.reset();
+    state = std::make_unique<DeflateState>();
+    // The window's bits, and 16 for a gzip wrapper instead of zlib's.
+    if (deflateInit2(&state->Stream, level, Z_DEFLATED, PageGzipWindowBits + 16,
+                     PageGzipMemoryLevel, Z_DEFAULT_STRATEGY) != Z_OK)
+      throw std::bad_alloc();
+    state->Level = level;
+  }
   state->Comment = std::string(comment);
   state->Header.comment = reinterpret_cast<Bytef*>(state->Comment.data());
   state->Header.os = 3;  // Unix
@@ -80,8 +87,7 @@ void AppendGzip(GzipStream& stream, std::string_view bytes, std::string& out) {
 void FinishGzip(GzipStream& stream, std::string& out) {
   assert(stream.State);
   Drain(*stream.State, Z_FINISH, out);
-  deflateEnd(&stream.State->Stream);
-  stream.State.reset();
+  Spare = std::move(stream.State);
 }
 
 }  // namespace roster

@@ -8,29 +8,58 @@
 #include "platform/publication/temporary_files.h"
 
 namespace roster {
+namespace {
+
+// The copy's bytes that deflate gave out for one write, not yet written; one for every document,
+// kept between calls so that its room is reused.
+std::string Compressed;
+
+// The copy is written out each time its buffer holds this much, instead of text_output.h's 64 KB:
+// deflate holds a block of its own before it gives it out, so the copy's buffer need not be
+// large, and each page open at once (a list's, an area's) then keeps that less memory. Deflate's
+// bytes go to the buffer in pieces of no more, so that it never grows past twice this.
+constexpr std::size_t CopyWriteOut = 8 * 1024;
+
+// Writes what deflate gave out to the copy, a piece at a time.
+void WriteCompressed(PageOutput& output) {
+  std::string_view rest = Compressed;
+  while (!rest.empty()) {
+    const std::string_view piece = rest.substr(0, CopyWriteOut);
+    platform::WriteTextBytes(output.Copy, piece);
+    if (output.Copy.Buffer.size() >= CopyWriteOut) platform::FlushTextFile(output.Copy);
+    rest.remove_prefix(piece.size());
+  }
+}
+
+// Opens the copy's stream unless it is open.
+void OpenGzip(PageOutput& output) {
+  if (!output.Gzip.State) StartGzip(output.Gzip, PageGzipLevel, GzipComment());
+}
+
+}  // namespace
 
 std::string CompressedName(std::string_view name) { return std::string(name) + ".gz"; }
 
 void CreatePageOutput(PageOutput& output, int directory, std::string_view name) {
   platform::CreateOutputFile(output.File, directory, name, &PageMark());
   platform::CreateOutputFile(output.Copy, directory, CompressedName(name), &PageMark());
-  if (platform::IoResultPending()) return;
-  StartGzip(output.Gzip, PageGzipLevel, GzipComment());
 }
 
 void WritePageOutput(PageOutput& output, std::string_view bytes) {
   if (platform::IoResultPending()) return;
   platform::WriteTextBytes(output.File, bytes);
-  output.Compressed.clear();
-  AppendGzip(output.Gzip, bytes, output.Compressed);
-  platform::WriteTextBytes(output.Copy, output.Compressed);
+  OpenGzip(output);
+  Compressed.clear();
+  AppendGzip(output.Gzip, bytes, Compressed);
+  WriteCompressed(output);
 }
 
 void ClosePageOutput(PageOutput& output) {
   if (platform::IoResultPending()) return;
-  output.Compressed.clear();
-  FinishGzip(output.Gzip, output.Compressed);
-  platform::WriteTextBytes(output.Copy, output.Compressed);
+  OpenGzip(output);  // a document with nothing written still gets a whole gzip stream
+  Compressed.clear();
+  FinishGzip(output.Gzip, Compressed);
+  WriteCompressed(output);
   platform::GiveModificationTime(output.File, output.Copy);
   platform::CloseTextFile(output.File);  // synced to disk, then closed
   platform::CloseTextFile(output.Copy);

@@ -3,8 +3,10 @@
 // it finds one (nginx's gzip_static): every byte written to the document is fed to the copy's
 // deflate stream at once, so the copy is made in the same pass. Both are output files
 // (temporary_files.h), published with the rest of the run, and the copy gets the document's
-// modification time when both are closed. Every function sets the pending result on failure, as
-// text_output.h does.
+// modification time when both are closed. The copy's deflate stream is opened by the first write
+// and freed by the close, so a document created early and written late (the entry page, the feed)
+// holds no stream meanwhile. Every function sets the pending result on failure, as text_output.h
+// does.
 #pragma once
 
 #include <string>
@@ -18,8 +20,7 @@ namespace roster {
 struct PageOutput {
   platform::TextFileOut File;
   platform::TextFileOut Copy;  // the gzip copy
-  GzipStream Gzip;
-  std::string Compressed;  // the copy's bytes not yet written, kept for its room
+  GzipStream Gzip;             // open from the first write to the close
 };
 
 // The copy's name in the page directory: the document's name and ".gz".
@@ -29,7 +30,9 @@ std::string CompressedName(std::string_view name);
 // with roster's mark (page_mark.h: the copy's gzip header carries it), as CreateOutputFile does.
 void CreatePageOutput(PageOutput& output, int directory, std::string_view name);
 
-// Writes the bytes to the document and their compressed form to the copy (WriteTextBytes).
+// Writes the bytes to the document and their compressed form to the copy (WriteTextBytes), the
+// copy's stream opened first when this is the first write. Throws std::bad_alloc when zlib has no
+// memory for the stream (StartGzip).
 void WritePageOutput(PageOutput& output, std::string_view bytes);
 
 // Ends the copy's stream, writes both out, gives the copy the document's modification time and

@@ -20,6 +20,10 @@ namespace platform {
 // The size of a text file's buffer: a text file being written is written out once its buffer
 // holds this much, and a text file being read is read in pieces of this size.
 constexpr std::size_t TextBufferSize = 64 * 1024;
+// The room a text file being written reserves for its buffer: TextBufferSize and the most that the
+// piece which fills it usually brings past it (a line of a list, a row of a page), so that the
+// buffer is not made twice its size by the one append before it is written out.
+constexpr std::size_t TextBufferRoom = TextBufferSize + 16 * 1024;
 
 // Returns what a report says failed, as in "open all.lst"; a board file is named with the board
 // directory's full path ("open fileinfo.dat in /srv/bbs"), as the run may have been started

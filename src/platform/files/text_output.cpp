@@ -39,7 +39,7 @@ void CreateTextFile(TextFileOut& file, std::string_view name) {
   file.Name = std::string(name);
   file.Buffer.clear();
   file.HeldWriteError = 0;
-  file.Buffer.reserve(TextBufferSize);
+  file.Buffer.reserve(TextBufferRoom);
   file.SyncOnClose = false;
   file.Descriptor = CreateForWriting(file.Name);
 }
@@ -48,7 +48,7 @@ void AdoptTextFile(TextFileOut& file, int descriptor, std::string_view name) {
   file.Name = std::string(name);
   file.Buffer.clear();
   file.HeldWriteError = 0;
-  file.Buffer.reserve(TextBufferSize);
+  file.Buffer.reserve(TextBufferRoom);
   file.SyncOnClose = true;
   file.Descriptor = descriptor;
   if (descriptor >= 0) TrackDescriptor(descriptor);
@@ -146,7 +146,8 @@ void CloseTextFile(TextFileOut& file) {
       return;
     }
   }
-  CloseChecked(file.Descriptor, file.Name);
+  // A closed file's buffer goes back at once: a run keeps its closed files until the publication.
+  if (CloseChecked(file.Descriptor, file.Name)) std::string().swap(file.Buffer);
 }
 
 }  // namespace platform

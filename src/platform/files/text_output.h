@@ -30,7 +30,8 @@ void CreateTextFile(TextFileOut& file, std::string_view name);
 // leaves the file not open. Cannot fail, and acts also while a result is pending.
 void AdoptTextFile(TextFileOut& file, int descriptor, std::string_view name);
 // Adds the text and CR LF to the buffer, and writes the buffer out once it holds 64 KB or more
-// (failures as FlushTextFile).
+// (failures as FlushTextFile). The buffer has room for 16 KB more, so that pieces of up to 16 KB
+// never make it grow.
 void WriteTextLine(TextFileOut& file, std::string_view text);
 // Bytes as they are, with no line end added; otherwise as WriteTextLine.
 void WriteTextBytes(TextFileOut& file, std::string_view bytes);
@@ -57,10 +58,10 @@ void StartWritingBack(TextFileOut& file);
 // failed fstat or futimens sets the failure of a write of the copy. Does nothing while a result is
 // pending.
 void GiveModificationTime(TextFileOut& original, TextFileOut& copy);
-// Writes out the buffer, syncs a file to be published, then closes. A failed write or sync sets its
-// failure and leaves the file open; a close that fails is a failure like any other
-// (CloseRecordFile, record_file.h). While a result is pending the file is neither written out nor
-// closed.
+// Writes out the buffer, syncs a file to be published, then closes and frees the buffer. A failed
+// write or sync sets its failure and leaves the file open; a close that fails is a failure like any
+// other (CloseRecordFile, record_file.h). While a result is pending the file is neither written out
+// nor closed.
 void CloseTextFile(TextFileOut& file);
 
 }  // namespace platform
