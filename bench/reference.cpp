@@ -46,11 +46,11 @@ namespace {
 
 // The gzip copies' parameters, as roster makes its pages' copies (src/pages/gzip_stream.h and
 // .cpp, page_output.cpp, page_mark.cpp): deflate's level, 15 bits of window with 16 for a gzip
-// wrapper, memory level 8, the default strategy; a header for Unix with no name, a time of 0 and
+// wrapper, memory level 7, the default strategy; a header for Unix with no name, a time of 0 and
 // the comment "written by roster " and the version.
 constexpr int GzipLevel = 6;
 constexpr int GzipWindowBits = 15 + 16;
-constexpr int GzipMemoryLevel = 8;
+constexpr int GzipMemoryLevel = 7;
 constexpr int GzipStrategy = Z_DEFAULT_STRATEGY;
 constexpr int GzipOperatingSystem = 3;
 constexpr uLong GzipTime = 0;

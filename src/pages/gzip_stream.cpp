@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdlib>
 #include <new>
 
 namespace roster {
@@ -31,12 +32,19 @@ void Drain(DeflateState& state, int flush, std::string& out) {
   while (true) {
     state.Stream.next_out = buffer;
     state.Stream.avail_out = sizeof buffer;
+    const uInt taking = state.Stream.avail_in;
     const int result = deflate(&state.Stream, flush);
-    assert(result == Z_OK || result == Z_STREAM_END || result == Z_BUF_ERROR);
-    out.append(reinterpret_cast<const char*>(buffer), sizeof buffer - state.Stream.avail_out);
+    const std::size_t made = sizeof buffer - state.Stream.avail_out;
+    out.append(reinterpret_cast<const char*>(buffer), made);
     if (flush == Z_FINISH ? result == Z_STREAM_END
                           : state.Stream.avail_in == 0 && state.Stream.avail_out != 0)
       return;
+    // A sound stream always takes input or makes output here; one that does neither (or reports
+    // a broken state) would loop for ever, so the run stops instead, in every build.
+    if (result == Z_STREAM_ERROR || (made == 0 && state.Stream.avail_in == taking)) {
+      assert(!"deflate made no progress");
+      std::abort();
+    }
   }
 }
 
