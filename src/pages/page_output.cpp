@@ -45,18 +45,43 @@ void CreatePageOutput(PageOutput& output, int directory, std::string_view name) 
   platform::CreateOutputFile(output.Copy, directory, CompressedName(name), &PageMark());
 }
 
-void WritePageOutput(PageOutput& output, std::string_view bytes) {
-  if (platform::IoResultPending()) return;
-  platform::WriteTextBytes(output.File, bytes);
+namespace {
+
+// Deflates the bytes into the copy and writes them to the document.
+void WriteBoth(PageOutput& output, std::string_view bytes) {
   OpenGzip(output);
   Compressed.clear();
   AppendGzip(output.Gzip, bytes, Compressed);
   WriteCompressed(output);
+  platform::WriteTextBytes(output.File, bytes);
+}
+
+void WriteWaiting(PageOutput& output) {
+  WriteBoth(output, output.Waiting);
+  output.Waiting.clear();
+}
+
+}  // namespace
+
+void WritePageOutput(PageOutput& output, std::string_view bytes) {
+  if (platform::IoResultPending()) return;
+  // The bytes waiting never pass WaitingSize, so their room is taken once and never grows.
+  if (output.Waiting.size() + bytes.size() > WaitingSize) {
+    if (!output.Waiting.empty()) WriteWaiting(output);
+    if (bytes.size() >= WaitingSize) {
+      WriteBoth(output, bytes);
+      return;
+    }
+  }
+  if (output.Waiting.capacity() < WaitingSize) output.Waiting.reserve(WaitingSize);
+  output.Waiting.append(bytes);
 }
 
 void ClosePageOutput(PageOutput& output) {
   if (platform::IoResultPending()) return;
-  OpenGzip(output);  // a document with nothing written still gets a whole gzip stream
+  // Even a document with nothing written gets a whole gzip stream.
+  WriteWaiting(output);
+  std::string().swap(output.Waiting);
   Compressed.clear();
   FinishGzip(output.Gzip, Compressed);
   WriteCompressed(output);
