@@ -105,8 +105,32 @@ const Columns =
   "<colgroup><col style=\"width:9rem\"><col style=\"width:6rem\"><col style=\"width:7rem\">" +
   "<col style=\"width:4rem\"><col style=\"width:6rem\"><col><col style=\"width:10rem\"></colgroup>";
 
+// Copies that leave markup out, to tell what parsing each part of a row costs (the load of a long
+// page is mostly Chromium's HTML parser, the phone's 4 times slower CPU most of all):
+//   plain     rows without their <time> elements and without the size cells' titles
+//   unlinked  plain, and rows without their ids and links to themselves
+//   floor     the page as it is, with <main> not shown and without the filter's script: parsing the
+//             document and little else
+function leanPrototype(variant, html) {
+  const plain = (text) => text.replace(/<time>([^<]*)<\/time>/g, "$1").replace(/<td title="[^"]*">/g, "<td>");
+  if (variant === "plain") return plain(html);
+  if (variant === "unlinked") {
+    return plain(html).replace(/<tr id="[^"]*"><th scope="row"><a href="#[^"]*">([^<]*)<\/a>/g, '<tr><th scope="row">$1');
+  }
+  const script = /<script>\n[\s\S]*?<\/script>\n/;
+  const bodyAt = html.indexOf("<body>");
+  const filterAt = html.slice(bodyAt).search(script);
+  if (bodyAt < 0 || filterAt < 0) fail("the page has no filter script after <body> to leave out");
+  const withoutScript = html.slice(0, bodyAt) + html.slice(bodyAt).replace(script, "");
+  return withoutScript.replace("</style>", "main{display:none}\n</style>");
+}
+
 function prototype(variant, input, output) {
   let html = fs.readFileSync(input, "utf8");
+  if (variant === "plain" || variant === "unlinked" || variant === "floor") {
+    fs.writeFileSync(output, leanPrototype(variant, html));
+    return;
+  }
   const sectionRule = "section{content-visibility:auto;contain-intrinsic-size:auto 40rem}";
   if (!html.includes(sectionRule)) fail(`${input} has no "${sectionRule}" to replace`);
   if (variant === "none") {
@@ -155,7 +179,7 @@ function prototype(variant, input, output) {
       });
     }
   } else {
-    fail(`no such prototype: ${variant} (none, fixed, tables, tbodies)`);
+    fail(`no such prototype: ${variant} (none, fixed, tables, tbodies, plain, unlinked, floor)`);
   }
   fs.writeFileSync(output, html);
 }
