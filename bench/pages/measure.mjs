@@ -108,12 +108,14 @@ const Columns =
 // Copies that leave markup out, to tell what parsing each part of a row costs (the load of a long
 // page is mostly Chromium's HTML parser, the phone's 4 times slower CPU most of all):
 //   plain     rows without their <time> elements and without the size cells' titles
+//   nolinks   rows whose file names are not links to the rows themselves (the ids kept)
 //   unlinked  plain, and rows without their ids and links to themselves
 //   floor     the page as it is, with <main> not shown and without the filter's script: parsing the
 //             document and little else
 function leanPrototype(variant, html) {
   const plain = (text) => text.replace(/<time>([^<]*)<\/time>/g, "$1").replace(/<td title="[^"]*">/g, "<td>");
   if (variant === "plain") return plain(html);
+  if (variant === "nolinks") return html.replace(/<th scope="row"><a href="#[^"]*">([^<]*)<\/a>/g, '<th scope="row">$1');
   if (variant === "unlinked") {
     return plain(html).replace(/<tr id="[^"]*"><th scope="row"><a href="#[^"]*">([^<]*)<\/a>/g, '<tr><th scope="row">$1');
   }
@@ -127,7 +129,7 @@ function leanPrototype(variant, html) {
 
 function prototype(variant, input, output) {
   let html = fs.readFileSync(input, "utf8");
-  if (variant === "plain" || variant === "unlinked" || variant === "floor") {
+  if (["plain", "nolinks", "unlinked", "floor"].includes(variant)) {
     fs.writeFileSync(output, leanPrototype(variant, html));
     return;
   }
@@ -179,7 +181,7 @@ function prototype(variant, input, output) {
       });
     }
   } else {
-    fail(`no such prototype: ${variant} (none, fixed, tables, tbodies, plain, unlinked, floor)`);
+    fail(`no such prototype: ${variant} (none, fixed, tables, tbodies, plain, nolinks, unlinked, floor)`);
   }
   fs.writeFileSync(output, html);
 }
