@@ -109,16 +109,17 @@ const Columns =
 // page is mostly Chromium's HTML parser, the phone's 4 times slower CPU most of all):
 //   plain     rows without their <time> elements and without the size cells' titles
 //   nolinks   rows whose file names are not links to the rows themselves (the ids kept)
-//   unlinked  plain, and rows without their ids and links to themselves
+//   bare      plain and nolinks
+//   unlinked  bare, and rows without their ids
 //   floor     the page as it is, with <main> not shown and without the filter's script: parsing the
 //             document and little else
 function leanPrototype(variant, html) {
   const plain = (text) => text.replace(/<time>([^<]*)<\/time>/g, "$1").replace(/<td title="[^"]*">/g, "<td>");
+  const nolinks = (text) => text.replace(/<th scope="row"><a href="#[^"]*">([^<]*)<\/a>/g, '<th scope="row">$1');
   if (variant === "plain") return plain(html);
-  if (variant === "nolinks") return html.replace(/<th scope="row"><a href="#[^"]*">([^<]*)<\/a>/g, '<th scope="row">$1');
-  if (variant === "unlinked") {
-    return plain(html).replace(/<tr id="[^"]*"><th scope="row"><a href="#[^"]*">([^<]*)<\/a>/g, '<tr><th scope="row">$1');
-  }
+  if (variant === "nolinks") return nolinks(html);
+  if (variant === "bare") return nolinks(plain(html));
+  if (variant === "unlinked") return nolinks(plain(html)).replace(/<tr id="[^"]*">/g, "<tr>");
   const script = /<script>\n[\s\S]*?<\/script>\n/;
   const bodyAt = html.indexOf("<body>");
   const filterAt = html.slice(bodyAt).search(script);
@@ -129,7 +130,7 @@ function leanPrototype(variant, html) {
 
 function prototype(variant, input, output) {
   let html = fs.readFileSync(input, "utf8");
-  if (["plain", "nolinks", "unlinked", "floor"].includes(variant)) {
+  if (["plain", "nolinks", "bare", "unlinked", "floor"].includes(variant)) {
     fs.writeFileSync(output, leanPrototype(variant, html));
     return;
   }
@@ -181,7 +182,7 @@ function prototype(variant, input, output) {
       });
     }
   } else {
-    fail(`no such prototype: ${variant} (none, fixed, tables, tbodies, plain, nolinks, unlinked, floor)`);
+    fail(`no such prototype: ${variant} (none, fixed, tables, tbodies, plain, nolinks, bare, unlinked, floor)`);
   }
   fs.writeFileSync(output, html);
 }
