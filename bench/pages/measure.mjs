@@ -105,8 +105,35 @@ const Columns =
   "<colgroup><col style=\"width:9rem\"><col style=\"width:6rem\"><col style=\"width:7rem\">" +
   "<col style=\"width:4rem\"><col style=\"width:6rem\"><col><col style=\"width:10rem\"></colgroup>";
 
+// Copies that leave markup out, to tell what parsing each part of a row costs (the load of a long
+// page is mostly Chromium's HTML parser, the phone's 4 times slower CPU most of all):
+//   plain     rows without their <time> elements and without the size cells' titles
+//   nolinks   rows whose file names are not links to the rows themselves (the ids kept)
+//   bare      plain and nolinks
+//   unlinked  bare, and rows without their ids
+//   floor     the page as it is, with <main> not shown and without the filter's script: parsing the
+//             document and little else
+function leanPrototype(variant, html) {
+  const plain = (text) => text.replace(/<time>([^<]*)<\/time>/g, "$1").replace(/<td title="[^"]*">/g, "<td>");
+  const nolinks = (text) => text.replace(/<th scope="row"><a href="#[^"]*">([^<]*)<\/a>/g, '<th scope="row">$1');
+  if (variant === "plain") return plain(html);
+  if (variant === "nolinks") return nolinks(html);
+  if (variant === "bare") return nolinks(plain(html));
+  if (variant === "unlinked") return nolinks(plain(html)).replace(/<tr id="[^"]*">/g, "<tr>");
+  const script = /<script>\n[\s\S]*?<\/script>\n/;
+  const bodyAt = html.indexOf("<body>");
+  const filterAt = html.slice(bodyAt).search(script);
+  if (bodyAt < 0 || filterAt < 0) fail("the page has no filter script after <body> to leave out");
+  const withoutScript = html.slice(0, bodyAt) + html.slice(bodyAt).replace(script, "");
+  return withoutScript.replace("</style>", "main{display:none}\n</style>");
+}
+
 function prototype(variant, input, output) {
   let html = fs.readFileSync(input, "utf8");
+  if (["plain", "nolinks", "bare", "unlinked", "floor"].includes(variant)) {
+    fs.writeFileSync(output, leanPrototype(variant, html));
+    return;
+  }
   const sectionRule = "section{content-visibility:auto;contain-intrinsic-size:auto 40rem}";
   if (!html.includes(sectionRule)) fail(`${input} has no "${sectionRule}" to replace`);
   if (variant === "none") {
@@ -155,7 +182,7 @@ function prototype(variant, input, output) {
       });
     }
   } else {
-    fail(`no such prototype: ${variant} (none, fixed, tables, tbodies)`);
+    fail(`no such prototype: ${variant} (none, fixed, tables, tbodies, plain, nolinks, bare, unlinked, floor)`);
   }
   fs.writeFileSync(output, html);
 }
