@@ -274,6 +274,42 @@ TEST(BrowserTest, TheFilterShowsExactlyTheRowsHoldingTheTextInEveryBlock) {
             Lines(Replaced(states[1].at("expected"), '|', '\n')).size());
 }
 
+// The count as the pages write it, its thousands parted by commas.
+std::string Grouped(std::size_t count) {
+  std::string digits = std::to_string(count);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return digits;
+}
+
+// The rows' texts are read while the browser is idle, a few blocks at a time however long the
+// idle period: every idle callback ends soon after its clock says so, blocks read whole included,
+// and what they read is every row.
+TEST(BrowserTest, TheRowsAreReadWhileIdleAFewBlocksAtATime) {
+  SKIP_WITHOUT_BROWSER_TOOLS();
+  BoardDirectory board;
+  const testing_support::ToolResult made =
+      testing_support::RunTool(board, {BOARD_TOOL_BINARY, "--generate", "2000", "7", board.Path()});
+  ASSERT_EQ(made.ExitCode, 0) << made.Errors;
+  std::filesystem::create_directory(board.PathOf("www"));
+  ASSERT_EQ(testing_support::RunBinary(board, {"/W:www", "/L:3"}).ExitCode, 0);
+  const auto read = Fields(Drive(board, "idle", "www/all.html", {"zip"}));
+  const int blocks = std::stoi(read.at("blocks"));
+  ASSERT_GE(blocks, 20);
+  // A clock read 5 ms on each time: a callback that stops once its time is up reads a block or
+  // two, one that goes on for the idle period's 50 ms reads ten or more.
+  EXPECT_GE(std::stoi(read.at("calls")), blocks / 2);
+  const std::string all = board.Read("www/all.html");
+  const std::string marker = "data-files=\"";
+  ASSERT_NE(all.find(marker), std::string::npos);
+  const std::size_t count = std::stoul(all.substr(all.find(marker) + marker.size()));
+  EXPECT_EQ(read.at("status"), "All " + Grouped(count) + " files");
+  const std::size_t holding = std::stoul(read.at("holding"));
+  ASSERT_GT(holding, 0u);
+  EXPECT_EQ(read.at("typed-status").rfind(Grouped(holding) + " of " + Grouped(count) + " files", 0),
+            0u)
+      << read.at("typed-status");
+}
+
 // With the accessibility tree live, as a screen reader keeps it: a row is shown when each word
 // typed, in any order, is in one of its fields (a cell, a description line) or its area's name;
 // no word runs from one field into the next.

@@ -7,7 +7,9 @@
     if (text) element.textContent = text;
     return element;
   }
-  function grouped(n) { return n.toLocaleString("en-US"); }
+  // A count with its thousands parted by commas, as the page writes it (and without the first
+  // toLocaleString's cost of loading the locale's data, which comes while the page is parsed).
+  function grouped(n) { return String(n).replace(/\B(?=(\d{3})+$)/g, ","); }
   function files(n) { return n === 1 ? " file" : " files"; }
   var search = make("search", {"aria-label": "Filter"});
   var box = make("input", {type: "search", id: "filter", autocomplete: "off", spellcheck: "false",
@@ -97,7 +99,13 @@
         var rows = blocks[area.blocks].rows;
         var last = loading && s === sections.length - 1 && area.blocks === blocks.length - 1;
         var end = last ? rows.length - 1 : rows.length;
-        if (!last && area.blockRows === 0 && readBlock(area, blocks[area.blocks])) continue;
+        if (!last && area.blockRows === 0 && readBlock(area, blocks[area.blocks])) {
+          if (until && Date.now() > until) {
+            area.blocks++;
+            return false;
+          }
+          continue;
+        }
         for (; area.blockRows < end; area.blockRows++) {
           area.rows.push(rows[area.blockRows]);
           area.texts.push(rowText(rows[area.blockRows]));
@@ -114,8 +122,12 @@
   var idle = window.requestIdleCallback || function (run) {
     return setTimeout(function () { run({timeRemaining: function () { return 8; }}); }, 1);
   };
+  // At most IdleSlice ms at a time, however long the browser's idle period: a key typed meanwhile
+  // waits for the slice to end, and a phone's slower processor makes each slice longer.
+  var IdleSlice = 8;
   function readWhileIdle(deadline) {
-    if (!readRows(Date.now() + Math.max(deadline.timeRemaining() - 2, 1)) || loading) idle(readWhileIdle);
+    var slice = Math.min(deadline.timeRemaining() - 2, IdleSlice);
+    if (!readRows(Date.now() + Math.max(slice, 1)) || loading) idle(readWhileIdle);
   }
   idle(readWhileIdle);
 

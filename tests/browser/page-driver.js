@@ -18,6 +18,10 @@
 //                        typing TEXT into the filter when given
 //   shift PAGE           the layout shift of the load, the filter's arrival included
 //   noscript PAGE        the page with scripts off: the rows shown and the filter's room
+//   idle PAGE WORD       the page loaded with its idle callbacks held and a clock that moves 5 ms
+//                        each time it is read; then the held callbacks run one at a time (each
+//                        given 50 ms) until none is left: the areas' blocks, the callbacks run,
+//                        the status, then WORD typed: the status and the rows holding WORD
 // Chromium is CHROMIUM's, or /usr/bin/chromium. A failure prints its message on standard error and
 // exits with 1.
 //
@@ -307,6 +311,34 @@ async function noscript(browser, file) {
   });
 }
 
+async function idle(browser, file, word) {
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument(() => {
+    window.heldIdle = [];
+    window.requestIdleCallback = (run) => window.heldIdle.push(run);
+    let clock = Date.now();
+    Date.now = () => (clock += 5);
+  });
+  await page.goto("file://" + path.resolve(file), {waitUntil: "load"});
+  const result = await page.evaluate(() => {
+    let calls = 0;
+    while (window.heldIdle.length && calls < 100000) {
+      window.heldIdle.shift()({didTimeout: false, timeRemaining: () => 50});
+      calls++;
+    }
+    return {blocks: document.querySelectorAll("main tbody").length, calls,
+            status: document.getElementById("filter-status").textContent};
+  });
+  await page.focus("#filter");
+  await page.keyboard.type(word);
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(done))));
+  return {...result, ...(await page.evaluate((typed) => ({
+    "typed-status": document.getElementById("filter-status").textContent,
+    holding: [...document.querySelectorAll("main tbody tr")]
+        .filter((row) => row.textContent.toLowerCase().includes(typed)).length,
+  }), word))};
+}
+
 async function main() {
   const [mode, file, ...rest] = process.argv.slice(2);
   if (!mode || !file) throw new Error("usage: node page-driver.js MODE PAGE [ARGUMENT...]");
@@ -326,6 +358,7 @@ async function main() {
     else if (mode === "axe") result = await axe(browser, file, rest[0] || "light", rest[1] || "");
     else if (mode === "shift") result = await shift(browser, file);
     else if (mode === "noscript") result = await noscript(browser, file);
+    else if (mode === "idle") result = await idle(browser, file, rest[0] || "");
     else throw new Error("unknown mode " + mode);
     process.stdout.write(format(result) + "\n");
   } finally {
