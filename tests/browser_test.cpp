@@ -281,9 +281,9 @@ std::string Grouped(std::size_t count) {
   return digits;
 }
 
-// The rows' texts are read while the browser is idle, a few blocks at a time however long the
-// idle period: every idle callback ends soon after its clock says so, blocks read whole included,
-// and what they read is every row.
+// The rows' texts are read while the browser is idle, a few blocks a task however long the idle
+// period: every task ends soon after its clock says so, blocks read whole included, and what they
+// read is every row.
 TEST(BrowserTest, TheRowsAreReadWhileIdleAFewBlocksAtATime) {
   SKIP_WITHOUT_BROWSER_TOOLS();
   BoardDirectory board;
@@ -295,9 +295,9 @@ TEST(BrowserTest, TheRowsAreReadWhileIdleAFewBlocksAtATime) {
   const auto read = Fields(Drive(board, "idle", "www/all.html", {"zip"}));
   const int blocks = std::stoi(read.at("blocks"));
   ASSERT_GE(blocks, 20);
-  // A clock read 5 ms on each time: a callback that stops once its time is up reads a block or
-  // two, one that goes on for the idle period's 50 ms reads ten or more.
-  EXPECT_GE(std::stoi(read.at("calls")), blocks / 2);
+  // A clock read 5 ms on each time: a task that stops once its slice is up reads a block or two,
+  // one that goes on for the idle period's 50 ms reads ten or more.
+  EXPECT_GE(std::stoi(read.at("tasks")), blocks / 2);
   const std::string all = board.Read("www/all.html");
   const std::string marker = "data-files=\"";
   ASSERT_NE(all.find(marker), std::string::npos);

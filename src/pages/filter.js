@@ -122,13 +122,28 @@
   var idle = window.requestIdleCallback || function (run) {
     return setTimeout(function () { run({timeRemaining: function () { return 8; }}); }, 1);
   };
-  // At most IdleSlice ms at a time, however long the browser's idle period: a key typed meanwhile
-  // waits for the slice to end, and a phone's slower processor makes each slice longer.
+  // At most IdleSlice ms in one task, however long the browser's idle period: a key typed
+  // meanwhile waits for the slice to end, and a phone's slower processor makes each slice longer.
+  // While the period lasts, the next slice follows as a task of its own (a message to itself,
+  // which lets any input waiting go first), so the idle time is used as fully as before.
   var IdleSlice = 8;
-  function readWhileIdle(deadline) {
-    var slice = Math.min(deadline.timeRemaining() - 2, IdleSlice);
-    if (!readRows(Date.now() + Math.max(slice, 1)) || loading) idle(readWhileIdle);
+  var period = null;
+  var next = window.MessageChannel ? new MessageChannel() : null;
+  function readSlice() {
+    var slice = Math.min(period.timeRemaining() - 2, IdleSlice);
+    if (readRows(Date.now() + Math.max(slice, 1))) {
+      if (loading) idle(readWhileIdle);
+    } else if (next && period.timeRemaining() > 2) {
+      next.port2.postMessage(0);
+    } else {
+      idle(readWhileIdle);
+    }
   }
+  function readWhileIdle(deadline) {
+    period = deadline;
+    readSlice();
+  }
+  if (next) next.port1.onmessage = readSlice;
   idle(readWhileIdle);
 
   // The rows that hold every word are shown as copies in a panel of their own that lies over the

@@ -20,8 +20,10 @@
 //   noscript PAGE        the page with scripts off: the rows shown and the filter's room
 //   idle PAGE WORD       the page loaded with its idle callbacks held and a clock that moves 5 ms
 //                        each time it is read; then the held callbacks run one at a time (each
-//                        given 50 ms) until none is left: the areas' blocks, the callbacks run,
-//                        the status, then WORD typed: the status and the rows holding WORD
+//                        given an idle period of 50 ms by that clock) until no callback or message
+//                        is left: the areas' blocks, the tasks run (the idle callbacks and the
+//                        messages the page posted to itself), the status, then WORD typed: the
+//                        status and the rows holding WORD
 // Chromium is CHROMIUM's, or /usr/bin/chromium. A failure prints its message on standard error and
 // exits with 1.
 //
@@ -316,17 +318,32 @@ async function idle(browser, file, word) {
   await page.evaluateOnNewDocument(() => {
     window.heldIdle = [];
     window.requestIdleCallback = (run) => window.heldIdle.push(run);
-    let clock = Date.now();
-    Date.now = () => (clock += 5);
+    window.clock = Date.now();
+    Date.now = () => (window.clock += 5);
+    // Every message a script posts to itself, a task of its own.
+    window.posted = 0;
+    const post = MessagePort.prototype.postMessage;
+    MessagePort.prototype.postMessage = function (...message) {
+      window.posted++;
+      return post.apply(this, message);
+    };
   });
   await page.goto("file://" + path.resolve(file), {waitUntil: "load"});
-  const result = await page.evaluate(() => {
+  const result = await page.evaluate(async () => {
+    const turn = () => new Promise((done) => setTimeout(done));
     let calls = 0;
-    while (window.heldIdle.length && calls < 100000) {
-      window.heldIdle.shift()({didTimeout: false, timeRemaining: () => 50});
-      calls++;
+    let quiet = 0;
+    while (quiet < 5 && calls < 100000) {
+      const before = window.posted;
+      if (window.heldIdle.length) {
+        const end = window.clock + 50;
+        window.heldIdle.shift()({didTimeout: false, timeRemaining: () => Math.max(end - window.clock, 0)});
+        calls++;
+      }
+      await turn();
+      quiet = window.heldIdle.length === 0 && window.posted === before ? quiet + 1 : 0;
     }
-    return {blocks: document.querySelectorAll("main tbody").length, calls,
+    return {blocks: document.querySelectorAll("main tbody").length, tasks: calls + window.posted,
             status: document.getElementById("filter-status").textContent};
   });
   await page.focus("#filter");
