@@ -281,10 +281,8 @@ std::string Grouped(std::size_t count) {
   return digits;
 }
 
-// The rows' texts are read while the browser is idle, a few blocks a task however long the idle
-// period: every task ends soon after its clock says so, blocks read whole included, and what they
-// read is every row.
-TEST(BrowserTest, TheRowsAreReadWhileIdleAFewBlocksAtATime) {
+// The counts the filter writes part their thousands by commas, as the page's own counts do.
+TEST(BrowserTest, TheFiltersCountsPartTheirThousandsByCommas) {
   SKIP_WITHOUT_BROWSER_TOOLS();
   BoardDirectory board;
   const testing_support::ToolResult made =
@@ -292,22 +290,19 @@ TEST(BrowserTest, TheRowsAreReadWhileIdleAFewBlocksAtATime) {
   ASSERT_EQ(made.ExitCode, 0) << made.Errors;
   std::filesystem::create_directory(board.PathOf("www"));
   ASSERT_EQ(testing_support::RunBinary(board, {"/W:www", "/L:3"}).ExitCode, 0);
-  const auto read = Fields(Drive(board, "idle", "www/all.html", {"zip"}));
-  const int blocks = std::stoi(read.at("blocks"));
-  ASSERT_GE(blocks, 20);
-  // A clock read 5 ms on each time: a task that stops once its slice is up reads a block or two,
-  // one that goes on for the idle period's 50 ms reads ten or more.
-  EXPECT_GE(std::stoi(read.at("tasks")), blocks / 2);
   const std::string all = board.Read("www/all.html");
   const std::string marker = "data-files=\"";
   ASSERT_NE(all.find(marker), std::string::npos);
   const std::size_t count = std::stoul(all.substr(all.find(marker) + marker.size()));
-  EXPECT_EQ(read.at("status"), "All " + Grouped(count) + " files");
-  const std::size_t holding = std::stoul(read.at("holding"));
-  ASSERT_GT(holding, 0u);
-  EXPECT_EQ(read.at("typed-status").rfind(Grouped(holding) + " of " + Grouped(count) + " files", 0),
+  ASSERT_GE(count, 1000u);
+  const auto states = Records(Drive(board, "filter", "www/all.html", {"zip"}));
+  ASSERT_EQ(states.size(), 2u);
+  EXPECT_EQ(states[0].at("status"), "All " + Grouped(count) + " files");
+  const std::size_t holding = Lines(Replaced(states[1].at("expected"), '|', '\n')).size();
+  ASSERT_GE(holding, 100u);
+  EXPECT_EQ(states[1].at("status").rfind(Grouped(holding) + " of " + Grouped(count) + " files", 0),
             0u)
-      << read.at("typed-status");
+      << states[1].at("status");
 }
 
 // With the accessibility tree live, as a screen reader keeps it: a row is shown when each word

@@ -99,13 +99,7 @@
         var rows = blocks[area.blocks].rows;
         var last = loading && s === sections.length - 1 && area.blocks === blocks.length - 1;
         var end = last ? rows.length - 1 : rows.length;
-        if (!last && area.blockRows === 0 && readBlock(area, blocks[area.blocks])) {
-          if (until && Date.now() > until) {
-            area.blocks++;
-            return false;
-          }
-          continue;
-        }
+        if (!last && area.blockRows === 0 && readBlock(area, blocks[area.blocks])) continue;
         for (; area.blockRows < end; area.blockRows++) {
           area.rows.push(rows[area.blockRows]);
           area.texts.push(rowText(rows[area.blockRows]));
@@ -122,28 +116,9 @@
   var idle = window.requestIdleCallback || function (run) {
     return setTimeout(function () { run({timeRemaining: function () { return 8; }}); }, 1);
   };
-  // At most IdleSlice ms in one task, however long the browser's idle period: a key typed
-  // meanwhile waits for the slice to end, and a phone's slower processor makes each slice longer.
-  // While the period lasts, the next slice follows as a task of its own (a message to itself,
-  // which lets any input waiting go first), so the idle time is used as fully as before.
-  var IdleSlice = 8;
-  var period = null;
-  var next = window.MessageChannel ? new MessageChannel() : null;
-  function readSlice() {
-    var slice = Math.min(period.timeRemaining() - 2, IdleSlice);
-    if (readRows(Date.now() + Math.max(slice, 1))) {
-      if (loading) idle(readWhileIdle);
-    } else if (next && period.timeRemaining() > 2) {
-      next.port2.postMessage(0);
-    } else {
-      idle(readWhileIdle);
-    }
-  }
   function readWhileIdle(deadline) {
-    period = deadline;
-    readSlice();
+    if (!readRows(Date.now() + Math.max(deadline.timeRemaining() - 2, 1)) || loading) idle(readWhileIdle);
   }
-  if (next) next.port1.onmessage = readSlice;
   idle(readWhileIdle);
 
   // The rows that hold every word are shown as copies in a panel of their own that lies over the

@@ -18,12 +18,6 @@
 //                        typing TEXT into the filter when given
 //   shift PAGE           the layout shift of the load, the filter's arrival included
 //   noscript PAGE        the page with scripts off: the rows shown and the filter's room
-//   idle PAGE WORD       the page loaded with its idle callbacks held and a clock that moves 5 ms
-//                        each time it is read; then the held callbacks run one at a time (each
-//                        given an idle period of 50 ms by that clock) until no callback or message
-//                        is left: the areas' blocks, the tasks run (the idle callbacks and the
-//                        messages the page posted to itself), the status, then WORD typed: the
-//                        status and the rows holding WORD
 // Chromium is CHROMIUM's, or /usr/bin/chromium. A failure prints its message on standard error and
 // exits with 1.
 //
@@ -313,49 +307,6 @@ async function noscript(browser, file) {
   });
 }
 
-async function idle(browser, file, word) {
-  const page = await browser.newPage();
-  await page.evaluateOnNewDocument(() => {
-    window.heldIdle = [];
-    window.requestIdleCallback = (run) => window.heldIdle.push(run);
-    window.clock = Date.now();
-    Date.now = () => (window.clock += 5);
-    // Every message a script posts to itself, a task of its own.
-    window.posted = 0;
-    const post = MessagePort.prototype.postMessage;
-    MessagePort.prototype.postMessage = function (...message) {
-      window.posted++;
-      return post.apply(this, message);
-    };
-  });
-  await page.goto("file://" + path.resolve(file), {waitUntil: "load"});
-  const result = await page.evaluate(async () => {
-    const turn = () => new Promise((done) => setTimeout(done));
-    let calls = 0;
-    let quiet = 0;
-    while (quiet < 5 && calls < 100000) {
-      const before = window.posted;
-      if (window.heldIdle.length) {
-        const end = window.clock + 50;
-        window.heldIdle.shift()({didTimeout: false, timeRemaining: () => Math.max(end - window.clock, 0)});
-        calls++;
-      }
-      await turn();
-      quiet = window.heldIdle.length === 0 && window.posted === before ? quiet + 1 : 0;
-    }
-    return {blocks: document.querySelectorAll("main tbody").length, tasks: calls + window.posted,
-            status: document.getElementById("filter-status").textContent};
-  });
-  await page.focus("#filter");
-  await page.keyboard.type(word);
-  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(done))));
-  return {...result, ...(await page.evaluate((typed) => ({
-    "typed-status": document.getElementById("filter-status").textContent,
-    holding: [...document.querySelectorAll("main tbody tr")]
-        .filter((row) => row.textContent.toLowerCase().includes(typed)).length,
-  }), word))};
-}
-
 async function main() {
   const [mode, file, ...rest] = process.argv.slice(2);
   if (!mode || !file) throw new Error("usage: node page-driver.js MODE PAGE [ARGUMENT...]");
@@ -375,7 +326,6 @@ async function main() {
     else if (mode === "axe") result = await axe(browser, file, rest[0] || "light", rest[1] || "");
     else if (mode === "shift") result = await shift(browser, file);
     else if (mode === "noscript") result = await noscript(browser, file);
-    else if (mode === "idle") result = await idle(browser, file, rest[0] || "");
     else throw new Error("unknown mode " + mode);
     process.stdout.write(format(result) + "\n");
   } finally {
