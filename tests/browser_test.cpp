@@ -321,6 +321,37 @@ TEST(BrowserTest, ASearchTypedBeforeTheRowsAreReadFindsTheRowsReadLater) {
   EXPECT_EQ(found.at("status"), std::to_string(shown.size()) + " of " + TotalsOf(page));
 }
 
+// The count as the pages write it, its thousands parted by commas.
+std::string Grouped(std::size_t count) {
+  std::string digits = std::to_string(count);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return digits;
+}
+
+// The counts the filter writes part their thousands by commas, as the page's own counts do.
+TEST(BrowserTest, TheFiltersCountsPartTheirThousandsByCommas) {
+  SKIP_WITHOUT_BROWSER_TOOLS();
+  BoardDirectory board;
+  const testing_support::ToolResult made =
+      testing_support::RunTool(board, {BOARD_TOOL_BINARY, "--generate", "2000", "7", board.Path()});
+  ASSERT_EQ(made.ExitCode, 0) << made.Errors;
+  std::filesystem::create_directory(board.PathOf("www"));
+  ASSERT_EQ(testing_support::RunBinary(board, {"/W:www", "/L:3"}).ExitCode, 0);
+  const std::string all = board.Read("www/all.html");
+  const std::string marker = "data-files=\"";
+  ASSERT_NE(all.find(marker), std::string::npos);
+  const std::size_t count = std::stoul(all.substr(all.find(marker) + marker.size()));
+  ASSERT_GE(count, 1000u);
+  const auto states = Records(Drive(board, "filter", "www/all.html", {"zip"}));
+  ASSERT_EQ(states.size(), 2u);
+  EXPECT_EQ(states[0].at("status"), "All " + Grouped(count) + " files");
+  const std::size_t holding = Lines(Replaced(states[1].at("expected"), '|', '\n')).size();
+  ASSERT_GE(holding, 100u);
+  EXPECT_EQ(states[1].at("status").rfind(Grouped(holding) + " of " + Grouped(count) + " files", 0),
+            0u)
+      << states[1].at("status");
+}
+
 // With the accessibility tree live, as a screen reader keeps it: a row is shown when each word
 // typed, in any order, is in one of its fields (a cell, a description line) or its area's name;
 // no word runs from one field into the next.

@@ -423,6 +423,40 @@ TEST(PageWriterTest, AListPageAndTheEntryPageTellTheRunsMomentInTheSameParagraph
   }
 }
 
+// The declarations of the page's style element that are not a property name, a colon and a value
+// (a browser drops such a declaration, and the rule it held is lost without a word).
+std::vector<std::string> MalformedDeclarations(const std::string& page) {
+  const std::string sheet = Between(page, "<style>", "</style>");
+  EXPECT_FALSE(sheet.empty()) << page;
+  static const std::regex Declaration(R"(\s*-?[a-z][a-z-]*:[^:]*\S\s*|\s*--[a-z][a-z-]*:.*\S\s*)");
+  std::vector<std::string> malformed;
+  std::string piece;
+  for (const char c : sheet) {
+    if (c == '{') {
+      piece.clear();  // a selector or an at-rule's head
+    } else if (c == ';' || c == '}') {
+      if (piece.find_first_not_of(" \n") != std::string::npos &&
+          !std::regex_match(piece, Declaration))
+        malformed.push_back(piece);
+      piece.clear();
+    } else {
+      piece.push_back(c);
+    }
+  }
+  return malformed;
+}
+
+TEST(PageWriterTest, EveryStyleDeclarationIsAPropertyAndAValue) {
+  std::string listPage;
+  AppendPageStart(listPage, BoardTop(), PageTally{}, BoardConfig{});
+  std::string entryPage;
+  AppendEntryPage(entryPage, {});
+  for (const std::string& page : {listPage, entryPage}) {
+    EXPECT_EQ(MalformedDeclarations(page), std::vector<std::string>{})
+        << Between(page, "<style>", "</style>");
+  }
+}
+
 TEST(PageWriterTest, OptionTextsAreUtf8OrCodePage437AndAreaNamesAreDecoded) {
   BoardConfig board;
   sample_board::SetAreaName(board, 'B', "\xDA\xC4 Board \xC4\xBF");  // ┌─ Board ─┐

@@ -8,7 +8,9 @@
 //   node measure.mjs prototype VARIANT IN.html OUT.html
 //       writes a copy of IN.html with other markup and style (VARIANT: see Prototypes below).
 //   node measure.mjs run --chromium PATH --targets TARGETS.json [--runs N] [--lighthouse-runs N]
-//       measures every target ({label, url, kind: "page" | "index"}) and prints the tables.
+//                        [--json FILE] [--lighthouse-reports DIR]
+//       measures every target ({label, url, kind: "page" | "entry" | "index", index, lighthouse})
+//       and prints the tables; --lighthouse-reports writes each Lighthouse report (JSON) in DIR.
 //
 // Each exits non-zero with one line on stderr when it cannot do its work.
 //
@@ -317,10 +319,14 @@ async function measureOnce(browser, target, profile, withAx) {
       keys.selective = each[each.length - 1];
       keys.selectiveWorst = Math.max(...each);
       keys.selectiveText = selective;
-      keys.shown = await page.evaluate(
-        // Read from the markup, not the layout, so that counting forces no block to be laid out.
-        () => [...document.querySelectorAll("tbody tr")].filter((row) => row.closest("[hidden]") === null).length,
-      );
+      // Read from the markup, not the layout, so that counting forces no block to be laid out: the
+      // matches shown (the rows of the filter's results panel, where the page has one) apart from
+      // the rows of the areas' tables that are not hidden.
+      Object.assign(keys, await page.evaluate(() => {
+        const shown = [...document.querySelectorAll("tbody tr")].filter((row) => row.closest("[hidden]") === null);
+        const inPanel = (row) => row.closest(".results, #filter-results") !== null;
+        return { shown: shown.filter(inPanel).length, tableRows: shown.filter((row) => !inPanel(row)).length };
+      }));
       keys.clear = await timeKey(clear);
       result.keys = keys;
     }
@@ -387,6 +393,10 @@ let axePath = "";
 let axeFailures = [];
 const axeScores = new Map();
 
+// Where each Lighthouse run's whole report is written (--lighthouse-reports), or "" for nowhere.
+let reportDir = "";
+let reportCount = 0;
+
 async function lighthouseScores(browser, lighthouse, target) {
   const page = await browser.newPage();
   try {
@@ -397,6 +407,10 @@ async function lighthouseScores(browser, lighthouse, target) {
       page,
     );
     const lhr = result.lhr;
+    if (reportDir) {
+      const name = `${target.label.replace(/[^A-Za-z0-9.-]+/g, "_")}-${++reportCount}.json`;
+      fs.writeFileSync(path.join(reportDir, name), JSON.stringify(lhr));
+    }
     const audit = (id) => lhr.audits[id]?.numericValue ?? NaN;
     const refs = lhr.categories.accessibility.auditRefs;
     let accessibility = (lhr.categories.accessibility.score ?? NaN) * 100;
@@ -418,6 +432,14 @@ async function lighthouseScores(browser, lighthouse, target) {
       lcp: audit("largest-contentful-paint"),
       tbt: audit("total-blocking-time"),
       si: audit("speed-index"),
+      cls: audit("cumulative-layout-shift"),
+      bytes: audit("total-byte-weight"),
+      domSize: audit("dom-size"),
+      // The performance audits that cost the score: each weighted metric below a full score.
+      costs: lhr.categories.performance.auditRefs
+        .filter((r) => r.weight > 0 && (lhr.audits[r.id]?.score ?? 1) < 1)
+        .map((r) => `${r.id} ${lhr.audits[r.id].displayValue ?? ""} (${Math.round(lhr.audits[r.id].score * 100)})`),
+      blocking: (lhr.audits["render-blocking-resources"]?.details?.items ?? []).map((item) => item.url),
       failed: note
         ? axeFailures
         : Object.values(lhr.audits)
@@ -430,7 +452,7 @@ async function lighthouseScores(browser, lighthouse, target) {
 }
 
 function parseOptions(args) {
-  const options = { runs: 5, lighthouseRuns: 3, chromium: "", targets: "", json: "" };
+  const options = { runs: 5, lighthouseRuns: 3, chromium: "", targets: "", json: "", reports: "" };
   for (let i = 0; i < args.length; i++) {
     const value = () => {
       if (i + 1 >= args.length) fail(`${args[i]} needs a value`);
@@ -442,6 +464,7 @@ function parseOptions(args) {
       case "--chromium": options.chromium = value(); break;
       case "--targets": options.targets = value(); break;
       case "--json": options.json = value(); break;
+      case "--lighthouse-reports": options.reports = value(); break;
       default: fail(`unknown option ${args[i]}`);
     }
   }
@@ -460,6 +483,10 @@ async function run(args) {
   const options = parseOptions(args);
   const targets = JSON.parse(fs.readFileSync(options.targets, "utf8"));
   const { puppeteer, lighthouse } = await loadPackages();
+  if (options.reports) {
+    fs.mkdirSync(options.reports, { recursive: true });
+    reportDir = options.reports;
+  }
   if (!fs.existsSync(options.chromium)) fail(`no Chromium at ${options.chromium}`);
   const launchArgs = ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
     "--disable-component-update", "--disable-sync", "--hide-scrollbars", "--font-render-hinting=none"];
@@ -501,7 +528,7 @@ async function run(args) {
           keyA: keyMedian("a"), clearA: keyMedian("clearA"), selective: keyMedian("selective"),
           selectiveWorst: keyMedian("selectiveWorst"), clear: keyMedian("clear"),
           selectiveText: runs[0].keys?.selectiveText, shown: runs[0].keys?.shown,
-          ax: runs[0].ax, raw: runs,
+          tableRows: runs[0].keys?.tableRows, ax: runs[0].ax, raw: runs,
         });
         const last = results[results.length - 1];
         process.stderr.write(`  measured ${target.label} (${profile.name}): laid out ${ms(last.laidOut)} ms` +
@@ -519,7 +546,8 @@ async function run(args) {
           label: target.label, kind: "keys-ax", profile: profile.name,
           keyA: keyMedian("a"), clearA: keyMedian("clearA"), selective: keyMedian("selective"),
           selectiveWorst: keyMedian("selectiveWorst"), clear: keyMedian("clear"),
-          selectiveText: runs[0].keys.selectiveText, shown: runs[0].keys.shown, raw: runs,
+          selectiveText: runs[0].keys.selectiveText, shown: runs[0].keys.shown,
+          tableRows: runs[0].keys.tableRows, raw: runs,
         });
         const last = results[results.length - 1];
         process.stderr.write(`  measured ${target.label} (${profile.name}, accessibility on): keys a ${ms(last.keyA)}` +
@@ -532,7 +560,8 @@ async function run(args) {
         const m = (name) => median(scores.map((s) => s[name]));
         results.push({ label: target.label, lighthouse: { performance: m("performance"),
           accessibility: m("accessibility"), fcp: m("fcp"), lcp: m("lcp"), tbt: m("tbt"), si: m("si"),
-          failed: scores[0].failed, note: scores.find((s) => s.note)?.note ?? "", runs: scores.length } });
+          cls: m("cls"), bytes: m("bytes"), domSize: m("domSize"), costs: scores.map((s) => s.costs),
+          blocking: scores[0].blocking, failed: scores[0].failed, note: scores.find((s) => s.note)?.note ?? "", runs: scores.length } });
         const lh = results[results.length - 1].lighthouse;
         process.stderr.write(`  Lighthouse ${target.label}: performance ${lh.performance} accessibility ${lh.accessibility} ${lh.note}\n`);
       }
@@ -562,7 +591,7 @@ function printTables(results, targets) {
     for (const r of keyed) {
       const worst = Math.max(r.keyA, r.clearA, r.selectiveWorst, r.clear);
       const target = r.profile.startsWith("phone") ? 300 : 200;
-      console.log(`${pad(r.label, width)}${pad(r.profile, 22)}${padLeft(ms(r.keyA), 9)}${padLeft(ms(r.clearA), 9)}${padLeft(ms(r.selective), 11)}${padLeft(ms(r.selectiveWorst), 9)}${padLeft(ms(r.clear), 9)}  ${worst <= target ? "met" : "MISSED"} ("${r.selectiveText}": ${r.shown} rows shown)`);
+      console.log(`${pad(r.label, width)}${pad(r.profile, 22)}${padLeft(ms(r.keyA), 9)}${padLeft(ms(r.clearA), 9)}${padLeft(ms(r.selective), 11)}${padLeft(ms(r.selectiveWorst), 9)}${padLeft(ms(r.clear), 9)}  ${worst <= target ? "met" : "MISSED"} ("${r.selectiveText}": ${r.shown} matches shown, ${r.tableRows} table rows shown)`);
     }
   };
   keyTable(loads.filter((r) => Number.isFinite(r.keyA)),
@@ -572,11 +601,14 @@ function printTables(results, targets) {
   const lh = results.filter((r) => r.lighthouse);
   if (lh.length) {
     console.log("\n4. Lighthouse (mobile, simulated throttling), medians");
-    console.log(`${pad("page", width)}${padLeft("perf", 6)}${padLeft("a11y", 6)}${padLeft("FCP ms", 9)}${padLeft("LCP ms", 9)}${padLeft("TBT ms", 9)}${padLeft("SI ms", 9)}  failed a11y audits`);
+    console.log(`${pad("page", width)}${padLeft("perf", 6)}${padLeft("a11y", 6)}${padLeft("FCP ms", 9)}${padLeft("LCP ms", 9)}${padLeft("TBT ms", 9)}${padLeft("SI ms", 9)}${padLeft("CLS", 7)}${padLeft("KiB", 8)}${padLeft("DOM", 8)}  failed a11y audits`);
     for (const r of lh) {
       const s = r.lighthouse;
-      console.log(`${pad(r.label, width)}${padLeft(s.performance.toFixed(0), 6)}${padLeft(s.accessibility.toFixed(0), 6)}${padLeft(s.fcp.toFixed(0), 9)}${padLeft(s.lcp.toFixed(0), 9)}${padLeft(s.tbt.toFixed(0), 9)}${padLeft(s.si.toFixed(0), 9)}  ${s.failed.join(", ") || "none"}`);
+      console.log(`${pad(r.label, width)}${padLeft(s.performance.toFixed(0), 6)}${padLeft(s.accessibility.toFixed(0), 6)}${padLeft(s.fcp.toFixed(0), 9)}${padLeft(s.lcp.toFixed(0), 9)}${padLeft(s.tbt.toFixed(0), 9)}${padLeft(s.si.toFixed(0), 9)}${padLeft(s.cls.toFixed(3), 7)}${padLeft((s.bytes / 1024).toFixed(0), 8)}${padLeft(s.domSize.toFixed(0), 8)}  ${s.failed.join(", ") || "none"}`);
       if (s.note) console.log(`${pad("", width)}  (${s.note})`);
+      // The first run's metrics below a full score, and what blocked the first paint.
+      if (s.costs[0]?.length) console.log(`${pad("", width)}  costs: ${s.costs[0].join("; ")}`);
+      if (s.blocking.length) console.log(`${pad("", width)}  render-blocking: ${s.blocking.join(" ")}`);
     }
   }
   const ax = loads.filter((r) => r.ax);
@@ -595,7 +627,7 @@ try {
   if (command === "make-index" && rest.length === 2) makeIndex(rest[0], rest[1]);
   else if (command === "prototype" && rest.length === 3) prototype(rest[0], rest[1], rest[2]);
   else if (command === "run") await run(rest);
-  else fail("usage: measure.mjs make-index PAGE DIR | prototype VARIANT IN OUT | run --chromium PATH --targets FILE [--runs N] [--lighthouse-runs N] [--json FILE]");
+  else fail("usage: measure.mjs make-index PAGE DIR | prototype VARIANT IN OUT | run --chromium PATH --targets FILE [--runs N] [--lighthouse-runs N] [--json FILE] [--lighthouse-reports DIR]");
 } catch (error) {
   fail(error.stack || String(error));
 }

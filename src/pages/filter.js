@@ -7,7 +7,9 @@
     if (text) element.textContent = text;
     return element;
   }
-  function grouped(n) { return n.toLocaleString("en-US"); }
+  // A count with its thousands parted by commas, as the page writes it (and without the first
+  // toLocaleString's cost of loading the locale's data, which comes while the page is parsed).
+  function grouped(n) { return String(n).replace(/\B(?=(\d{3})+$)/g, ","); }
   function files(n) { return n === 1 ? " file" : " files"; }
   var search = make("search", {"aria-label": "Filter"});
   var box = make("input", {type: "search", id: "filter", autocomplete: "off", spellcheck: "false",
