@@ -239,16 +239,21 @@ TEST(BrowserTest, ASearchLeavesTheAreasTablesUntouched) {
   EXPECT_EQ(chosen.at("status"), "All " + total + " files");
 }
 
+// A generated board of that many files (seed 7) and its pages in www, with three lines an entry.
+void WriteGeneratedPages(const BoardDirectory& board, int files) {
+  const testing_support::ToolResult made = testing_support::RunTool(
+      board, {BOARD_TOOL_BINARY, "--generate", std::to_string(files), "7", board.Path()});
+  ASSERT_EQ(made.ExitCode, 0) << made.Errors;
+  std::filesystem::create_directory(board.PathOf("www"));
+  ASSERT_EQ(testing_support::RunBinary(board, {"/W:www", "/L:3"}).ExitCode, 0);
+}
+
 // A generated board of 600 files in areas of more than a hundred rows, so in blocks: typing shows
 // exactly the rows that hold the text, whichever block they are in.
 TEST(BrowserTest, TheFilterShowsExactlyTheRowsHoldingTheTextInEveryBlock) {
   SKIP_WITHOUT_BROWSER_TOOLS();
   BoardDirectory board;
-  const testing_support::ToolResult made =
-      testing_support::RunTool(board, {BOARD_TOOL_BINARY, "--generate", "600", "7", board.Path()});
-  ASSERT_EQ(made.ExitCode, 0) << made.Errors;
-  std::filesystem::create_directory(board.PathOf("www"));
-  ASSERT_EQ(testing_support::RunBinary(board, {"/W:www", "/L:3"}).ExitCode, 0);
+  ASSERT_NO_FATAL_FAILURE(WriteGeneratedPages(board, 600));
   ASSERT_NE(board.Read("www/all.html").find("</tbody>\n<tbody>"), std::string::npos);
   const auto states = Records(
       Drive(board, "filter", "www/all.html", {"a", "zip", "2012", "Utilities", "{Escape}"}));
@@ -302,11 +307,7 @@ TEST(BrowserTest, ACharacterTakenBackFindsTheRowsTheLongerTextLeftOut) {
 TEST(BrowserTest, ASearchTypedBeforeTheRowsAreReadFindsTheRowsReadLater) {
   SKIP_WITHOUT_BROWSER_TOOLS();
   BoardDirectory board;
-  const testing_support::ToolResult made =
-      testing_support::RunTool(board, {BOARD_TOOL_BINARY, "--generate", "4000", "7", board.Path()});
-  ASSERT_EQ(made.ExitCode, 0) << made.Errors;
-  std::filesystem::create_directory(board.PathOf("www"));
-  ASSERT_EQ(testing_support::RunBinary(board, {"/W:www", "/L:3"}).ExitCode, 0);
+  ASSERT_NO_FATAL_FAILURE(WriteGeneratedPages(board, 4000));
   const std::string page = board.Read("www/all.html");
   const std::size_t row = page.rfind("<tr id=\"");
   ASSERT_NE(row, std::string::npos);
@@ -332,11 +333,7 @@ std::string Grouped(std::size_t count) {
 TEST(BrowserTest, TheFiltersCountsPartTheirThousandsByCommas) {
   SKIP_WITHOUT_BROWSER_TOOLS();
   BoardDirectory board;
-  const testing_support::ToolResult made =
-      testing_support::RunTool(board, {BOARD_TOOL_BINARY, "--generate", "2000", "7", board.Path()});
-  ASSERT_EQ(made.ExitCode, 0) << made.Errors;
-  std::filesystem::create_directory(board.PathOf("www"));
-  ASSERT_EQ(testing_support::RunBinary(board, {"/W:www", "/L:3"}).ExitCode, 0);
+  ASSERT_NO_FATAL_FAILURE(WriteGeneratedPages(board, 2000));
   const std::string all = board.Read("www/all.html");
   const std::string marker = "data-files=\"";
   ASSERT_NE(all.find(marker), std::string::npos);
