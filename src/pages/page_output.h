@@ -4,10 +4,10 @@
 // WaitingSize, which then goes to the copy's deflate stream and to the document's own buffer, so
 // the copy is made in the same pass and deflate is called for large pieces rather than each row.
 // Both are output files (temporary_files.h), published with the rest of the run, and the copy gets
-// the document's modification time when both are closed. The copy's deflate stream is opened by the
-// first write and freed by the close, so a document created early and written late (the entry page,
-// the feed) holds no stream meanwhile. Every function sets the pending result on failure, as
-// text_output.h does.
+// the document's modification time when both are closed. The copy's deflate stream is opened when
+// the first piece goes to it and freed by the close, so a document created early and written late
+// (the entry page, the feed) holds no stream meanwhile. Every function sets the pending result on
+// failure, as text_output.h does.
 #pragma once
 
 #include <string>
@@ -24,7 +24,7 @@ inline constexpr std::size_t WaitingSize = 16 * 1024;
 struct PageOutput {
   platform::TextFileOut File;
   platform::TextFileOut Copy;  // the gzip copy
-  GzipStream Gzip;             // open from the first write to the close
+  GzipStream Gzip;             // open from the first piece deflated to the close
   std::string Waiting;         // the document's bytes not yet deflated nor written to File
 };
 
