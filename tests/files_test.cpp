@@ -153,6 +153,54 @@ TEST_F(FilesTest, TextLinesAreBufferedAndAFullDiskIs101) {
   }
 }
 
+TEST_F(FilesTest, EveryWriteOutBeforeTheEndIsOfWholePieces) {
+  // Lines, and pieces of up to 16 KB, of sizes that fit no piece evenly: whatever the buffer
+  // held, the file on disk is always a whole number of pieces until it is flushed, and in the end
+  // holds every byte in order.
+  struct Case {
+    const char* How;
+    std::size_t Piece;
+    void (*Write)(TextFileOut&, const std::string&);
+  };
+  const Case cases[] = {
+      {"lines", 64 * 1024,
+       [](TextFileOut& file, const std::string& text) { WriteTextLine(file, text); }},
+      {"bytes", 64 * 1024,
+       [](TextFileOut& file, const std::string& text) { WriteTextBytes(file, text); }},
+      {"8 KB pieces", 8 * 1024,
+       [](TextFileOut& file, const std::string& text) {
+         WriteTextBytes(file, text);
+         WriteOutWholePieces(file, 8 * 1024);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.How);
+    TextFileOut file;
+    CreateTextFile(file, "pieces.lst");
+    ASSERT_EQ(TakeIoResult(), 0);
+    std::string expected;
+    int writeOuts = 0;
+    std::uintmax_t onDisk = 0;
+    for (int n = 0; n < 900; ++n) {
+      const std::size_t length = c.Piece == 8 * 1024 ? static_cast<std::size_t>(n * 37 % 8000)
+                                                     : static_cast<std::size_t>(n * 97 % 16000);
+      const std::string text(length, static_cast<char>('a' + n % 26));
+      c.Write(file, text);
+      expected += c.How == std::string("lines") ? text + "\r\n" : text;
+      ASSERT_EQ(TakeIoResult(), 0);
+      const std::uintmax_t size = std::filesystem::file_size("pieces.lst");
+      ASSERT_EQ(size % c.Piece, 0u) << "after text " << n;
+      ASSERT_EQ(size + file.Buffer.size(), expected.size()) << "after text " << n;
+      if (size != onDisk) ++writeOuts;
+      onDisk = size;
+    }
+    EXPECT_GE(writeOuts, 20);
+    CloseTextFile(file);
+    ASSERT_EQ(TakeIoResult(), 0);
+    EXPECT_EQ(board_.Read("pieces.lst"), expected);
+  }
+}
+
 TEST_F(FilesTest, LinesTakenTogetherAreWrittenOutAfterTheSameLinesAsOneByOne) {
   // Entries of three and four lines, some with a line end inside a field, run the buffer past its
   // size several times; after every text both files have as many bytes on disk, and in the end

@@ -14,7 +14,7 @@ namespace {
 // kept between calls so that its room is reused.
 std::string Compressed;
 
-// The copy is written out each time its buffer holds this much, instead of text_output.h's 64 KB:
+// The copy is written out in whole pieces of this size, instead of text_output.h's 64 KB:
 // deflate holds a block of its own before it gives it out, so the copy's buffer need not be
 // large, and each page open at once (a list's, an area's) then keeps that less memory. Deflate's
 // bytes go to the buffer in pieces of no more, so that it never grows past twice this.
@@ -26,7 +26,7 @@ void WriteCompressed(PageOutput& output) {
   while (!rest.empty()) {
     const std::string_view piece = rest.substr(0, CopyWriteOut);
     platform::WriteTextBytes(output.Copy, piece);
-    if (output.Copy.Buffer.size() >= CopyWriteOut) platform::FlushTextFile(output.Copy);
+    platform::WriteOutWholePieces(output.Copy, CopyWriteOut);
     rest.remove_prefix(piece.size());
   }
 }

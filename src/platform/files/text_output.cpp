@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cassert>
 #include <cerrno>
 #include <cstdint>
 
@@ -54,7 +55,11 @@ void AdoptTextFile(TextFileOut& file, int descriptor, std::string_view name) {
   if (descriptor >= 0) TrackDescriptor(descriptor);
 }
 
-void FlushTextFile(TextFileOut& file) {
+namespace {
+
+// Writes out the first count bytes of the buffer and keeps the rest at its front (failures as
+// FlushTextFile, which writes out count == size).
+void WriteOut(TextFileOut& file, std::size_t count) {
   if (!ReadyForUse(file.Descriptor, "write", file.Name)) return;
   if (file.HeldWriteError != 0) {
     const int held = file.HeldWriteError;
@@ -63,13 +68,26 @@ void FlushTextFile(TextFileOut& file) {
     FailForErrno(held, IoContext::Write, "write", file.Name);
     return;
   }
-  if (file.Buffer.empty()) return;
+  if (count == 0) return;
   FaultOutcome fault = ConsultFault(FaultOperation::Write, file.Name);
   int errorNumber = 0;
-  std::int64_t count = static_cast<std::int64_t>(file.Buffer.size());
-  WriteAll(file.Descriptor, file.Buffer.data(), count, 0, false, fault, errorNumber);
-  file.Buffer.clear();
-  if (errorNumber != 0) FailForErrno(errorNumber, IoContext::Write, "write", file.Name);
+  WriteAll(file.Descriptor, file.Buffer.data(), static_cast<std::int64_t>(count), 0, false, fault,
+           errorNumber);
+  if (errorNumber != 0) {
+    file.Buffer.clear();
+    FailForErrno(errorNumber, IoContext::Write, "write", file.Name);
+    return;
+  }
+  file.Buffer.erase(0, count);
+}
+
+}  // namespace
+
+void FlushTextFile(TextFileOut& file) { WriteOut(file, file.Buffer.size()); }
+
+void WriteOutWholePieces(TextFileOut& file, std::size_t piece) {
+  assert(piece > 0 && piece % 4096 == 0);
+  WriteOut(file, file.Buffer.size() - file.Buffer.size() % piece);
 }
 
 void StartWritingBack(TextFileOut& file) {
@@ -95,13 +113,13 @@ void WriteTextLine(TextFileOut& file, std::string_view text) {
   if (!ReadyForUse(file.Descriptor, "write", file.Name)) return;
   file.Buffer.append(text);
   file.Buffer.append("\r\n");
-  if (file.Buffer.size() >= TextBufferSize) FlushTextFile(file);
+  if (file.Buffer.size() >= TextBufferSize) WriteOutWholePieces(file, TextBufferSize);
 }
 
 void WriteTextBytes(TextFileOut& file, std::string_view bytes) {
   if (!ReadyForUse(file.Descriptor, "write", file.Name)) return;
   file.Buffer.append(bytes);
-  if (file.Buffer.size() >= TextBufferSize) FlushTextFile(file);
+  if (file.Buffer.size() >= TextBufferSize) WriteOutWholePieces(file, TextBufferSize);
 }
 
 void WriteTextLines(TextFileOut& file, std::string_view text) {

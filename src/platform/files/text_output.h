@@ -29,9 +29,9 @@ void CreateTextFile(TextFileOut& file, std::string_view name);
 // Makes an open descriptor the text file's, to be synced when it is closed; a descriptor below 0
 // leaves the file not open. Cannot fail, and acts also while a result is pending.
 void AdoptTextFile(TextFileOut& file, int descriptor, std::string_view name);
-// Adds the text and CR LF to the buffer, and writes the buffer out once it holds 64 KB or more
-// (failures as FlushTextFile). The buffer has room for 16 KB more, so that pieces of up to 16 KB
-// never make it grow.
+// Adds the text and CR LF to the buffer, and once it holds 64 KB or more writes out its whole
+// 64 KB pieces (WriteOutWholePieces; failures as FlushTextFile). The buffer has room for 16 KB
+// more, so that pieces of up to 16 KB never make it grow.
 void WriteTextLine(TextFileOut& file, std::string_view text);
 // Bytes as they are, with no line end added; otherwise as WriteTextLine.
 void WriteTextBytes(TextFileOut& file, std::string_view bytes);
@@ -44,6 +44,12 @@ void WriteTextLines(TextFileOut& file, std::string_view text);
 // StartWritingBack that failed is reported here instead, as this write-out would report it, and
 // nothing is written.
 void FlushTextFile(TextFileOut& file);
+// Writes out the buffer's first bytes that make whole pieces of that size (a multiple of 4096)
+// and keeps the rest at its front; nothing when it holds less than a piece. A file written only so
+// until its end is written out at offsets that are multiples of the piece, so that the system
+// keeps its pages in large folios, which the disk takes faster than pieces of odd sizes. Failures
+// as FlushTextFile.
+void WriteOutWholePieces(TextFileOut& file, std::size_t piece);
 // Writes out the buffer and asks the system to start writing the file's pages to disk without
 // waiting for them (sync_file_range with SYNC_FILE_RANGE_WRITE), so that a later sync finds most
 // of the work done. The request is only a hint: its failure (a file system or kernel without it,
