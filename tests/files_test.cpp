@@ -160,14 +160,16 @@ TEST_F(FilesTest, EveryWriteOutBeforeTheEndIsOfWholePieces) {
   struct Case {
     const char* How;
     std::size_t Piece;
+    std::size_t Longest;       // the texts are shorter than this
+    const char* WrittenAfter;  // what the write adds after each text
     void (*Write)(TextFileOut&, const std::string&);
   };
   const Case cases[] = {
-      {"lines", 64 * 1024,
+      {"lines", 64 * 1024, 16000, "\r\n",
        [](TextFileOut& file, const std::string& text) { WriteTextLine(file, text); }},
-      {"bytes", 64 * 1024,
+      {"bytes", 64 * 1024, 16000, "",
        [](TextFileOut& file, const std::string& text) { WriteTextBytes(file, text); }},
-      {"8 KB pieces", 8 * 1024,
+      {"8 KB pieces", 8 * 1024, 8000, "",
        [](TextFileOut& file, const std::string& text) {
          WriteTextBytes(file, text);
          WriteOutWholePieces(file, 8 * 1024);
@@ -182,11 +184,10 @@ TEST_F(FilesTest, EveryWriteOutBeforeTheEndIsOfWholePieces) {
     int writeOuts = 0;
     std::uintmax_t onDisk = 0;
     for (int n = 0; n < 900; ++n) {
-      const std::size_t length = c.Piece == 8 * 1024 ? static_cast<std::size_t>(n * 37 % 8000)
-                                                     : static_cast<std::size_t>(n * 97 % 16000);
-      const std::string text(length, static_cast<char>('a' + n % 26));
+      const std::string text(static_cast<std::size_t>(n) * 97 % c.Longest,
+                             static_cast<char>('a' + n % 26));
       c.Write(file, text);
-      expected += c.How == std::string("lines") ? text + "\r\n" : text;
+      expected += text + c.WrittenAfter;
       ASSERT_EQ(TakeIoResult(), 0);
       const std::uintmax_t size = std::filesystem::file_size("pieces.lst");
       ASSERT_EQ(size % c.Piece, 0u) << "after text " << n;

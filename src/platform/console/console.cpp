@@ -178,12 +178,7 @@ void ReportOnStandardError(std::string_view text) {
   std::string line = "roster: ";
   line.append(EscapeControlBytes(text));
   line.push_back('\n');
-  if (captured) {
-    errorCapture.append(line);
-    return;
-  }
-  FaultOutcome none;
-  WriteAllTo(STDERR_FILENO, line, none, false);
+  WriteStandardError(line);
 }
 
 void WriteStandardError(std::string_view text) {

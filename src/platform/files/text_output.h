@@ -46,9 +46,9 @@ void WriteTextLines(TextFileOut& file, std::string_view text);
 void FlushTextFile(TextFileOut& file);
 // Writes out the buffer's first bytes that make whole pieces of that size (a multiple of 4096)
 // and keeps the rest at its front; nothing when it holds less than a piece. A file written only so
-// until its end is written out at offsets that are multiples of the piece, so that the system
-// keeps its pages in large folios, which the disk takes faster than pieces of odd sizes. Failures
-// as FlushTextFile.
+// until its end is written out at offsets that are multiples of the piece: writes at odd offsets
+// took the disk markedly longer to sync (docs/performance.md, "Write-outs"). Failures as
+// FlushTextFile.
 void WriteOutWholePieces(TextFileOut& file, std::size_t piece);
 // Writes out the buffer and asks the system to start writing the file's pages to disk without
 // waiting for them (sync_file_range with SYNC_FILE_RANGE_WRITE), so that a later sync finds most
